@@ -11,7 +11,6 @@
 namespace
 {
 constexpr float maxDelayMs = 50.0f;
-// The two centres together are the 12 ms latency the processor reports.
 constexpr float centreDelayMs = 6.0f;
 
 constexpr double wowSlowHz = 2.0;
@@ -47,6 +46,13 @@ WahFlutter::WahFlutter (double sampleRate) :
     flutterSlowSine (makeSine (sampleRate, flutterSlowHz)),
     flutterFastSine (makeSine (sampleRate, flutterFastHz))
 {
+}
+
+// A line reads from behind the position it has just advanced to, so each hands
+// a sample back one call sooner than its nominal delay.
+double WahFlutter::centreDelayInSamples (double sampleRate)
+{
+    return 2.0 * ((double) centreDelayMs * sampleRate / 1000.0 - 1.0);
 }
 
 // Out of line so the owned types are complete where they are destroyed.

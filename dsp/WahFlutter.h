@@ -14,6 +14,10 @@ public:
     explicit WahFlutter (double sampleRate);
     ~WahFlutter();
 
+    // How long a signal takes through both lines held at their centre, in
+    // samples: what the processor reports to hosts for this stage.
+    static double centreDelayInSamples (double sampleRate);
+
     // wow and flutter are the raw parameter depths, 0 to 100.
     void processSamples (float* samples, int numSamples, float wow, float flutter);
 

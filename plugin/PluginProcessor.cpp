@@ -32,8 +32,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
-// The two wow/flutter delay lines are each centred on 6 ms.
-constexpr double latencyMilliseconds = 12.0;
 constexpr int oversamplingFactorLog2 = 2;
 
 // Below 44.1 kHz the top of the cutoff range no longer fits under Nyquist.
@@ -45,6 +43,33 @@ constexpr int oversamplingFactorLog2 = 2;
 constexpr double lowRateCutoffFraction = 0.45;
 constexpr double lowestRateWithFullRange = 44100.0;
 constexpr int maxChannels = 2;
+
+double highestCutoff (double sampleRate)
+{
+    return sampleRate >= lowestRateWithFullRange ? sampleRate * 0.5 - 1.0 : sampleRate * lowRateCutoffFraction;
+}
+
+// The state-variable low-pass is the bilinear image of an analogue one with
+// damping sqrt(2) and its cutoff prewarped to g = tan (pi fc / fs); towards low
+// frequencies its delay is the analogue sqrt(2) / g, halved by the transform.
+double lowPassGroupDelayInSamples (double cutoff, double sampleRate)
+{
+    return juce::MathConstants<double>::sqrt2 / (2.0 * std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+}
+
+// What a host must shift the wet signal by to line it up with the dry track:
+// the wow/flutter lines at their centre, the oversampler's filters and the
+// low-pass at the default cutoff of a quiet passage. Lower cutoffs and loud
+// passages delay a little more, but a latency that moved with them would make
+// hosts re-align the track whenever the knob or the music changed.
+int latencyInSamples (double sampleRate, const juce::dsp::Oversampling<float>& oversampling)
+{
+    const auto defaultCutoff = juce::jmin ((double) marrowtone::parameterTable[marrowtone::lowPassIndex].defaultValue,
+                                           highestCutoff (sampleRate));
+    return juce::roundToInt (WahFlutter::centreDelayInSamples (sampleRate)
+                             + (double) oversampling.getLatencyInSamples()
+                             + lowPassGroupDelayInSamples (defaultCutoff, sampleRate));
+}
 } // namespace
 
 TapeAudioProcessor::TapeAudioProcessor()
@@ -91,7 +116,7 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     oversampling->reset();
 
     sampleRate = newSampleRate;
-    setLatencySamples ((int) (newSampleRate / 1000.0 * latencyMilliseconds));
+    setLatencySamples (latencyInSamples (newSampleRate, *oversampling));
 
     noiseBuffer.setSize (maxChannels, maxBlock);
     noiseBuffer.clear();
@@ -160,10 +185,8 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     const auto level = numChannels > 0 ? levelSum / (float) numChannels : 0.0f;
     const auto lowPass = lowPassParameter->load();
     auto cutoff = lowPass - lowPass * level;
-    const auto highestCutoff = sampleRate >= lowestRateWithFullRange ? sampleRate * 0.5 - 1.0
-                                                                     : sampleRate * lowRateCutoffFraction;
-    if ((double) cutoff > highestCutoff)
-        cutoff = (float) highestCutoff;
+    if ((double) cutoff > highestCutoff (sampleRate))
+        cutoff = (float) highestCutoff (sampleRate);
     else if (cutoff <= 1.0f)
         cutoff = 1.0f;
     lowPassFilter.state->setCutOffFrequency (sampleRate, cutoff);

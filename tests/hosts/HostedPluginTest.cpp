@@ -1,6 +1,10 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting and
-// checks what a DAW sees: identity, parameters, layouts, latency, rendered
-// audio (against the offline renderer) and a project-state round trip.
+// checks what a DAW sees: identity, parameters, layouts, latency (reported and
+// heard), rendered audio (against the offline renderer) and a project-state
+// round trip. The package checks run the same tests on the bundles taken out
+// of the Debian package, named by MARROWTONE_VST3_BUNDLE and
+// MARROWTONE_LV2_FOLDER in the environment.
+#include "DelayMeasurement.h"
 #include "ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +27,13 @@ std::string formatName (const testing::TestParamInfo<Format>& info)
     return info.param == Format::vst3 ? "VST3" : "LV2";
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
+juce::String bundlePath (const char* variable, const char* builtPath)
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (builtPath);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate = rate)
 {
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
@@ -31,10 +41,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
 
     juce::OwnedArray<juce::PluginDescription> types;
     if (format == Format::vst3)
-        pluginFormat.findAllTypesForFile (types, MARROWTONE_VST3_BUNDLE);
+        pluginFormat.findAllTypesForFile (types, bundlePath ("MARROWTONE_VST3_BUNDLE", MARROWTONE_VST3_BUNDLE));
     else
     {
-        pluginFormat.searchPathsForPlugins (juce::FileSearchPath (MARROWTONE_LV2_FOLDER), true, false);
+        pluginFormat.searchPathsForPlugins (juce::FileSearchPath (bundlePath ("MARROWTONE_LV2_FOLDER", MARROWTONE_LV2_FOLDER)),
+                                            true, false);
         pluginFormat.findAllTypesForFile (types, MARROWTONE_LV2_URI);
     }
 
@@ -42,7 +53,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
         return {};
 
     juce::String error;
-    auto instance = pluginFormat.createInstanceFromDescription (*types[0], rate, blockSize, error);
+    auto instance = pluginFormat.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
@@ -88,7 +99,7 @@ class HostedPlugin : public testing::TestWithParam<Format>
 };
 } // namespace
 
-TEST_P (HostedPlugin, ShowsItsIdentityParametersLayoutsAndLatency)
+TEST_P (HostedPlugin, ShowsItsIdentityParametersAndLayouts)
 {
     auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
@@ -129,13 +140,34 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersLayoutsAndLatency)
         EXPECT_FALSE (plugin->checkBusesLayoutSupported (monoToStereo));
     }
 
-    // The VST3 wrapper announces its latency from the message thread once
-    // it has been activated, as it does in a DAW.
-    plugin->prepareToPlay (rate, blockSize);
-    processSilence (*plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_EQ (plugin->getLatencySamples(), 576);
     plugin->releaseResources();
+}
+
+// What a DAW's delay compensation relies on: the latency the host reads,
+// which the VST3 wrapper announces from the message thread once activated
+// and LV2 through its latency port once run, matches the delay of a 1 kHz
+// tone at -40 dBFS at default settings without the wobble (and the hiss at
+// its floor, so that it cannot blur the phase).
+TEST_P (HostedPlugin, ReportsTheLatencyItsOutputHasAtEveryRate)
+{
+    const std::pair<double, int> cases[] = { { 44100.0, 531 }, { 48000.0, 578 }, { 96000.0, 1154 }, { 192000.0, 2308 } };
+
+    for (const auto& [hostRate, expectedLatency] : cases)
+    {
+        auto plugin = loadPlugin (GetParam(), hostRate);
+        ASSERT_NE (plugin, nullptr);
+        setPlainValue (*plugin, definitionOf (marrowtone::wowIndex), 0.0f);
+        setPlainValue (*plugin, definitionOf (marrowtone::flutterIndex), 0.0f);
+        setPlainValue (*plugin, definitionOf (marrowtone::noiseIndex), -80.0f);
+        plugin->prepareToPlay (hostRate, blockSize);
+        processSilence (*plugin);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        EXPECT_EQ (plugin->getLatencySamples(), expectedLatency) << hostRate;
+        EXPECT_NEAR (measuredDelayInSamples (*plugin, hostRate, blockSize, 1000.0, 0.01f), plugin->getLatencySamples(), 0.5)
+            << hostRate;
+        plugin->releaseResources();
+    }
 }
 
 namespace

@@ -1,6 +1,8 @@
 // Proves what a host sees of the plug-in besides its parameters: name,
 // version, buses, accepted layouts, programs, MIDI flags, tail and latency.
+#include "DelayMeasurement.h"
 #include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -83,15 +85,29 @@ struct LatencyListener : juce::AudioProcessorListener
 };
 } // namespace
 
-TEST (ProcessorIdentity, ReportsTwelveMillisecondsOfLatencyInWholeSamples)
+// A host shifts the wet track back by the reported latency; anything left
+// over combs a parallel blend with the dry track. Measured on a tone at
+// -40 dBFS (the low-pass closes, and delays a little more, as the level
+// rises) at default settings without the wobble, and with the hiss, which
+// delays nothing, at its floor so that it cannot blur the phase.
+TEST (ProcessorIdentity, ReportedLatencyLinesTheOutputUpWithTheDryTrack)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 529 }, { 48000.0, 576 }, { 88200.0, 1058 }, { 96000.0, 1152 }, { 192000.0, 2304 } };
+    const std::pair<double, int> cases[] = { { 44100.0, 531 }, { 48000.0, 578 }, { 96000.0, 1154 }, { 192000.0, 2308 } };
 
-    for (const auto& [rate, expected] : cases)
+    for (const auto& [rate, expectedLatency] : cases)
     {
-        TapeAudioProcessor processor;
-        processor.prepareToPlay (rate, 512);
-        EXPECT_EQ (processor.getLatencySamples(), expected) << rate;
+        for (const auto [hz, tolerance] : { std::pair { 1000.0, 0.5 }, { 100.0, 1.0 }, { 5000.0, 1.0 } })
+        {
+            TapeAudioProcessor processor;
+            setParameter (processor, "wow", 0.0f);
+            setParameter (processor, "flutter", 0.0f);
+            setParameter (processor, "noise", -80.0f);
+            processor.prepareToPlay (rate, 512);
+            EXPECT_EQ (processor.getLatencySamples(), expectedLatency) << rate;
+
+            const auto delay = measuredDelayInSamples (processor, rate, 512, hz, 0.01f);
+            EXPECT_NEAR (delay, processor.getLatencySamples(), tolerance) << rate << " Hz rate, " << hz << " Hz tone";
+        }
     }
 }
 
