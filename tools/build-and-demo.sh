@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every format, installs the plug-in for this user (~/.vst3, ~/.lv2)
-# and renders a few seconds of generated music through it.
+# Builds every format and the Debian package, installs the plug-in for this
+# user (~/.vst3, ~/.lv2) and renders a few seconds of generated music
+# through it.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,3 +21,9 @@ mkdir -p "$demo"
 "$root/build/tools/render/marrowtone-render" "$demo/demo-dry.wav" "$demo/demo-marrowtone.wav" \
     --preset "Left In The Sun"
 echo "Demo rendered through Marrowtone: $demo/demo-marrowtone.wav (dry: $demo/demo-dry.wav)"
+
+cmake --build "$root/build" --target package > "$root/build/package.log" 2>&1 \
+    || { cat "$root/build/package.log" >&2; exit 1; }
+package=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$root/build/package.log")
+echo "Debian package: $package"
+echo "Install it for every user with: sudo apt-get install $package"

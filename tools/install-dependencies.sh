@@ -10,6 +10,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2
     xvfb xauth x11-utils xdotool imagemagick sox
+    # the Debian package: dpkg-shlibdeps for its dependencies, lintian and
+    # man for its checks
+    dpkg-dev lintian man-db
     # libFuzzer, the sanitizer runtimes and llvm-symbolizer for the fuzzing tree
     clang-14 libclang-rt-14-dev llvm-14
 )
