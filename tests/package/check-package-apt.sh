@@ -12,6 +12,10 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIPPED: installing the package with apt-get needs root; run the tests as root to check it"
     exit 77
 fi
+# Another checkout's test run may be doing the same on this machine; one at a
+# time, or one would remove what the other is checking.
+exec 9> /var/lock/marrowtone-package-check
+flock 9
 if dpkg-query -W -f='${Status}' marrowtone 2>/dev/null | grep -q "install ok installed"; then
     echo "SKIPPED: marrowtone is already installed on this machine; not replacing the user's copy"
     exit 77
