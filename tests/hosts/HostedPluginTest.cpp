@@ -139,8 +139,6 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersAndLayouts)
         EXPECT_TRUE (plugin->checkBusesLayoutSupported (mono));
         EXPECT_FALSE (plugin->checkBusesLayoutSupported (monoToStereo));
     }
-
-    plugin->releaseResources();
 }
 
 // What a DAW's delay compensation relies on: the latency the host reads,
