@@ -42,7 +42,8 @@ while IFS= read -r line; do
             ctest --test-dir build -N -R "${BASH_REMATCH[1]}" | grep -q "Total Tests: [1-9]" || fail "selects no test" ;;
         cmake)
             if [[ $line =~ --target\ ([^ ]+) ]]; then
-                cmake --build build --target help | grep -qE "\.\.\. ${BASH_REMATCH[1]}( |$)" || fail "no such target"
+                target=${BASH_REMATCH[1]}
+                grep -qE "\.\.\. $target( |$)" <<<"$(cmake --build build --target help)" || fail "no such target"
             fi ;;
         sudo)
             [[ ${words[*]} =~ ^sudo\ apt-get\ install\ \./(build/[^ ]+\.deb)$ ]] || { fail "unexpected sudo command"; continue; }
