@@ -48,7 +48,7 @@ done
 [ "$(command -v marrowtone-render)" = /usr/bin/marrowtone-render ] || fail "marrowtone-render is not on the PATH"
 [ "$(man -w marrowtone-render)" = /usr/share/man/man1/marrowtone-render.1.gz ] || fail "man does not find marrowtone-render"
 # lv2ls without LV2_PATH searches the system folders, as Linux hosts do.
-env -u LV2_PATH lv2ls | grep -qxF "$uri" || fail "lv2ls does not find $uri in the system folders"
+grep -qxF "$uri" <<<"$(env -u LV2_PATH lv2ls)" || fail "lv2ls does not find $uri in the system folders"
 [ -z "$(ls -A "$HOME")" ] || fail "installing wrote into the user's home: $(ls -A "$HOME")"
 
 "${apt_get[@]}" remove marrowtone > "$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove failed"; }

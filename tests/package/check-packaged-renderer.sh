@@ -25,6 +25,6 @@ awk -v peak="$peak" 'BEGIN { exit !(peak > 0.05 && peak <= 1.0) }' || fail "rend
 
 LC_ALL=C MANWIDTH=200 man -l "$root/usr/share/man/man1/marrowtone-render.1.gz" > manual.txt 2> man.log || fail "man cannot show the manual page"
 [ ! -s man.log ] || { cat man.log >&2; fail "man warns about the manual page"; }
-tr -s ' ' < manual.txt | grep -q "marrowtone-render - render an audio file through the Marrowtone cassette-tape effect" || fail "manual page has no NAME line"
+grep -q "marrowtone-render - render an audio file through the Marrowtone cassette-tape effect" <<<"$(tr -s ' ' < manual.txt)" || fail "manual page has no NAME line"
 
 echo "The packaged renderer lists presets, renders and has its manual page"

@@ -32,7 +32,7 @@ while IFS= read -r line; do
         build/*)
             [ -x "${words[0]}" ] || { fail "${words[0]} is not built"; continue; }
             if [[ $line =~ --gtest_filter=\'([^\']*)\' ]]; then
-                "${words[0]}" --gtest_list_tests --gtest_filter="${BASH_REMATCH[1]}" | grep -q '^  ' \
+                grep -q '^  ' <<<"$("${words[0]}" --gtest_list_tests --gtest_filter="${BASH_REMATCH[1]}")" \
                     || fail "the filter selects no test"
             elif [[ $line == */tmp/* ]]; then
                 eval "${line//\/tmp\//$work/}" > "$work/run.log" 2>&1 || { cat "$work/run.log" >&2; fail "exits with an error"; }
