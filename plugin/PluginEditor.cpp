@@ -154,7 +154,15 @@ void TapeAudioProcessorEditor::showCurrentPreset()
         return;
 
     shownPresetChange = change;
-    presetBox.setText (tapeProcessor.getCurrentPreset(), juce::dontSendNotification);
+    const auto name = tapeProcessor.getCurrentPreset();
+
+    // The editor's own record of a refused name keeps its warning; a name
+    // the host brought replaces it.
+    if (name == presetBox.getText())
+        return;
+
+    clearPresetWarning();
+    presetBox.setText (name, juce::dontSendNotification);
 }
 
 void TapeAudioProcessorEditor::populatePresets()

@@ -26,16 +26,16 @@ inline void sendMouse (juce::Component& target, juce::Point<int> where, juce::Mo
 }
 
 // Moves there, presses the left button, holds it for heldMilliseconds while
-// the message loop runs, and lets go.
-inline void press (juce::Component& target, juce::Point<int> where, int heldMilliseconds = 120)
+// the message loop runs, and lets go; with keys such as Alt held throughout.
+inline void press (juce::Component& target, juce::Point<int> where, int heldMilliseconds = 120, int heldKeys = 0)
 {
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys keys (heldKeys), left (heldKeys | juce::ModifierKeys::leftButtonModifier);
 
-    sendMouse (target, where, {});
+    sendMouse (target, where, keys);
     pumpMessages (20);
     sendMouse (target, where, left);
     pumpMessages (heldMilliseconds);
-    sendMouse (target, where, {});
+    sendMouse (target, where, keys);
     pumpMessages (20);
 }
 

@@ -348,6 +348,18 @@ TEST_F (EditorPresetMenu, FailedWriteKeepsTheOlderFileAndTheSoundAndSaysSo)
     EXPECT_EQ (parameterValues (screen.processor), tweaked);
     EXPECT_TRUE (screen.presetBox().getTooltip().contains ("usr_Mine")) << screen.presetBox().getTooltip();
     EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
+
+    // A project the host restores brings its own name, and the warning goes.
+    TapeAudioProcessor project;
+    project.setCurrentPreset ("HiFi");
+    juce::MemoryBlock block;
+    project.getStateInformation (block);
+    screen.processor.setStateInformation (block.getData(), (int) block.getSize());
+    pumpMessages (40);
+
+    EXPECT_EQ (screen.presetBox().getText(), "HiFi");
+    EXPECT_EQ (screen.presetBox().getTooltip(), "");
+    EXPECT_EQ (warningPixelsInBox (screen.paintOnce()), 0);
 }
 
 TEST_F (EditorPresetMenu, BoxFollowsAHostRestoreAndSaveWritesTheRestoredName)
