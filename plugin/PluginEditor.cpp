@@ -48,17 +48,6 @@ void addRoller (juce::Path& path, float cx, float cy)
 
 // Six 2-pixel bars, 60 degrees apart, from 15 to 25 pixels out, one of them
 // straight below the centre.
-bool isBeingEdited (const juce::ComboBox& box)
-{
-    // The box rebuilds its text label whenever its look changes, so it is
-    // looked up each time rather than kept.
-    for (auto* child : box.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label->isBeingEdited();
-
-    return false;
-}
-
 juce::Path makeHubWheel (float cx, float cy)
 {
     juce::Path wheel;
@@ -70,6 +59,17 @@ juce::Path makeHubWheel (float cx, float cy)
     }
 
     return wheel;
+}
+
+// The box rebuilds its text label whenever its look changes, so the label is
+// looked up each time rather than kept.
+bool isBeingEdited (const juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->isBeingEdited();
+
+    return false;
 }
 } // namespace
 
@@ -213,10 +213,16 @@ void TapeAudioProcessorEditor::saveClicked()
     const auto name = userPresetNameFor (presetBox.getText());
 
     if (const auto problem = presetNameProblem (name); problem.isNotEmpty())
-        return showPresetWarning (problem);
+    {
+        showPresetWarning (problem);
+        return;
+    }
 
     if (!saveUserPreset (valueTreeState, name))
-        return showPresetWarning ("Could not write " + name + presetFileExtension);
+    {
+        showPresetWarning ("Could not write " + name + presetFileExtension);
+        return;
+    }
 
     clearPresetWarning();
     populatePresets();

@@ -7,7 +7,27 @@
 
 #include "EditorHarness.h"
 
+#include <dlfcn.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+// JUCE leaves X errors to the host unless it is a standalone app, and Xlib's
+// own handler ends the process at the first one: a pop-up menu names window
+// types that a display without a window manager does not know, and the
+// mouse cursor is set on the stand-in window, which has no X window. Hosts
+// and the Standalone app ignore X errors; so do these tests.
+inline void ignoreXErrorsAsHostsDo()
+{
+    static const bool installed = []
+    {
+        using Handler = int (*) (void*, void*);
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
+            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*)
+                            { return 0; });
+        return true;
+    }();
+    juce::ignoreUnused (installed);
+}
 
 class ScreenPeer : public juce::ComponentPeer,
                    private juce::AsyncUpdater
@@ -77,6 +97,7 @@ class ScreenWindow : public juce::Component
 public:
     explicit ScreenWindow (juce::Component& content)
     {
+        ignoreXErrorsAsHostsDo();
         setBounds (content.getBounds().withPosition (100, 100));
         addAndMakeVisible (content);
         addToDesktop (0);

@@ -1,26 +1,33 @@
-// Input as a person gives it: mouse presses of a realistic length with the
-// message loop running while the button is held, typed keys and Return, all
+// Input as a person gives it: presses of a realistic length with the message
+// loop running while the button is held, typed keys and Return, all
 // delivered through the window's peer as the platform's own events are, so
 // focus changes, modal fields and asynchronous updates happen as they do for
 // a user. The target must be on screen (OnScreenEditor).
 #pragma once
 
-#include "EditorHarness.h"
+#include "OnScreenEditor.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace person
 {
+// JUCE reads a mouse's position back from the X pointer whenever a modal
+// field closes (as the preset box's text does when a press lands on Save).
+// So the stand-in window is first moved to put the spot under the pointer,
+// as a person moves the mouse there; the pointer itself is left alone, for
+// other programs on a shared display may be using it.
 inline void sendMouse (juce::Component& target, juce::Point<int> where, juce::ModifierKeys buttons)
 {
     auto* peer = target.getPeer();
     ASSERT_NE (peer, nullptr) << "put the component on screen first";
 
+    auto& window = peer->getComponent();
+    const auto inWindow = window.getLocalPoint (&target, where);
+    window.setTopLeftPosition (juce::Desktop::getMousePosition() - inWindow);
+
     juce::ModifierKeys::currentModifiers = buttons;
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                            peer->getComponent().getLocalPoint (&target, where).toFloat(), buttons,
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow.toFloat(), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::Time::currentTimeMillis());
 }
@@ -78,24 +85,6 @@ inline void type (juce::Component& anywhereOnScreen, const juce::String& text)
 inline void pressReturn (juce::Component& anywhereOnScreen)
 {
     key (anywhereOnScreen, juce::KeyPress (juce::KeyPress::returnKey));
-}
-
-// JUCE leaves X errors to the host unless it is a standalone app, and Xlib's
-// own handler ends the process at the first one (a pop-up menu names window
-// types that a display without a window manager does not know). Hosts and
-// the Standalone app ignore them; so does the test before it opens a menu.
-inline void ignoreXErrorsAsHostsDo()
-{
-    static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*)
-                            { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
 }
 
 // Opens the box's menu and picks the item with the arrow keys and Return.
