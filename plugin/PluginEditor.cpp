@@ -9,7 +9,6 @@ using namespace marrowtone;
 
 namespace
 {
-constexpr const char* userPrefix = "usr_";
 constexpr const char* versionText = "v" JucePlugin_VersionString;
 
 // A circle as a polygon of 0.05-radian steps, angle 0 at twelve o'clock.
@@ -61,6 +60,17 @@ juce::Path makeHubWheel (float cx, float cy)
 
     return wheel;
 }
+
+// The box rebuilds its text label whenever its look changes, so the label is
+// looked up each time rather than kept.
+bool isBeingEdited (const juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->isBeingEdited();
+
+    return false;
+}
 } // namespace
 
 TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce::AudioProcessorValueTreeState& state) :
@@ -93,7 +103,7 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
     addAndMakeVisible (presetBox);
     presetBox.setEditableText (true);
     populatePresets();
-    presetBox.setText (tapeProcessor.getCurrentPreset(), juce::dontSendNotification);
+    showCurrentPreset();
     presetBox.onChange = [this]
     { presetChanged(); };
 
@@ -129,7 +139,30 @@ void TapeAudioProcessorEditor::buttonClicked (juce::Button*) { }
 
 void TapeAudioProcessorEditor::timerCallback()
 {
+    showCurrentPreset();
     repaint();
+}
+
+// A host restore or undo renames the current preset behind the editor's back;
+// the box follows within a tick, so Save never writes under a stale name.
+// Text being typed is left alone until it is committed or dropped.
+void TapeAudioProcessorEditor::showCurrentPreset()
+{
+    const auto change = tapeProcessor.getCurrentPresetChangeCount();
+
+    if (change == shownPresetChange || isBeingEdited (presetBox))
+        return;
+
+    shownPresetChange = change;
+    const auto name = tapeProcessor.getCurrentPreset();
+
+    // The editor's own record of a refused name keeps its warning; a name
+    // the host brought replaces it.
+    if (name == presetBox.getText())
+        return;
+
+    clearPresetWarning();
+    presetBox.setText (name, juce::dontSendNotification);
 }
 
 void TapeAudioProcessorEditor::populatePresets()
@@ -141,38 +174,85 @@ void TapeAudioProcessorEditor::populatePresets()
     for (const auto& preset : factoryPresets())
         presetBox.addItem (preset.name, itemId++);
 
-    // In the folder's own listing order, not sorted: user IDs follow that order from 16 on.
     presetBox.addSectionHeading ("User Presets");
     for (const auto& file : listUserPresetFiles())
         presetBox.addItem (file.getFileNameWithoutExtension(), itemId++);
+
+    // Only a choice from the menu loads a preset, the ticked one included,
+    // which is the way back to its stored sound. The box's own change
+    // notification cannot tell a choice from typed text.
+    for (juce::PopupMenu::MenuItemIterator it (*presetBox.getRootMenu()); it.next();)
+        if (auto& item = it.getItem(); item.itemID != 0)
+            item.action = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name = item.text]
+            {
+                if (editor != nullptr)
+                    editor->presetChosen (name);
+            };
 }
 
+void TapeAudioProcessorEditor::presetChosen (const juce::String& name)
+{
+    clearPresetWarning();
+    tapeProcessor.loadPreset (name);
+    tapeProcessor.setCurrentPreset (name);
+    presetBox.setText (name, juce::dontSendNotification);
+}
+
+// Typed text, Return and clicking away only name the current settings: the
+// name goes into the project, every parameter stays as the user hears it.
 void TapeAudioProcessorEditor::presetChanged()
 {
-    // Recorded even when nothing loads, so a typed name goes into the project.
-    tapeProcessor.loadPreset (presetBox.getText());
+    if (presetBox.getText() != refusedPresetText)
+        clearPresetWarning();
+
     tapeProcessor.setCurrentPreset (presetBox.getText());
 }
 
 void TapeAudioProcessorEditor::saveClicked()
 {
-    const auto typed = presetBox.getText();
-    const auto name = typed.startsWith (userPrefix) ? typed : userPrefix + typed;
+    const auto name = userPresetNameFor (presetBox.getText());
 
-    // A name that would leave the preset folder is not saved, and the box is left as it was.
-    if (!isSafePresetName (name))
+    if (const auto problem = presetNameProblem (name); problem.isNotEmpty())
+    {
+        showPresetWarning (problem);
+        return;
+    }
+
+    if (!saveUserPreset (valueTreeState, name))
+    {
+        showPresetWarning ("Could not write " + name + presetFileExtension);
+        return;
+    }
+
+    clearPresetWarning();
+    populatePresets();
+    presetBox.setText (name, juce::dontSendNotification);
+    tapeProcessor.setCurrentPreset (name);
+}
+
+// The box keeps the text that was not saved, in the warning colour, with the
+// reason as its tooltip and, for an empty box, in place of the text; until
+// the text changes or a preset is chosen.
+void TapeAudioProcessorEditor::showPresetWarning (const juce::String& reason)
+{
+    if (presetBox.getText().trim().isEmpty())
+        presetBox.setText ({}, juce::dontSendNotification);
+
+    refusedPresetText = presetBox.getText();
+    presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (palette::warning));
+    presetBox.setTooltip (reason);
+    presetBox.setTextWhenNothingSelected (reason);
+}
+
+void TapeAudioProcessorEditor::clearPresetWarning()
+{
+    if (presetBox.getTooltip().isEmpty())
         return;
 
-    if (name != typed)
-        presetBox.setText (name, juce::sendNotificationAsync);
-
-    saveUserPreset (valueTreeState, name);
-    populatePresets();
-
-    // Every match is selected in turn, so with duplicates the last one wins.
-    for (int i = 0; i < presetBox.getNumItems(); ++i)
-        if (presetBox.getItemText (i) == presetBox.getText())
-            presetBox.setSelectedId (presetBox.getItemId (i), juce::sendNotificationAsync);
+    refusedPresetText = {};
+    presetBox.removeColour (juce::ComboBox::textColourId);
+    presetBox.setTooltip ({});
+    presetBox.setTextWhenNothingSelected ({});
 }
 
 void TapeAudioProcessorEditor::paint (juce::Graphics& g)

@@ -27,8 +27,12 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void populatePresets();
+    void presetChosen (const juce::String& name);
     void presetChanged();
     void saveClicked();
+    void showCurrentPreset();
+    void showPresetWarning (const juce::String& reason);
+    void clearPresetWarning();
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     std::array<juce::Label, numKnobs> captions;
@@ -41,6 +45,9 @@ private:
     const float rotationStep = juce::MathConstants<float>::pi / 100.0f;
     UserInterface userInterface;
     std::unique_ptr<juce::Drawable> logo;
+    juce::TooltipWindow tooltipWindow { this };
+    int shownPresetChange = -1; // none yet: the box shows the name first at construction
+    juce::String refusedPresetText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeAudioProcessorEditor)
 };

@@ -258,4 +258,11 @@ void TapeAudioProcessor::setCurrentPreset (const juce::String& name)
 {
     const std::lock_guard<std::mutex> lock (currentPresetLock);
     currentPreset = name;
+    ++currentPresetChangeCount;
+}
+
+int TapeAudioProcessor::getCurrentPresetChangeCount() const
+{
+    const std::lock_guard<std::mutex> lock (currentPresetLock);
+    return currentPresetChangeCount;
 }

@@ -53,6 +53,10 @@ public:
     juce::String getCurrentPreset() const;
     void setCurrentPreset (const juce::String& name);
 
+    // Goes up with every setCurrentPreset, so an open editor can tell that a
+    // host restored a project (or undid one) and show the name it brought.
+    int getCurrentPresetChangeCount() const;
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
@@ -60,6 +64,7 @@ private:
 
     mutable std::mutex currentPresetLock;
     juce::String currentPreset;
+    int currentPresetChangeCount = 0;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     std::array<std::unique_ptr<NoiseGenerator>, 2> noiseGenerators;

@@ -65,6 +65,39 @@ juce::File userPresetFile (const juce::File& folder, const juce::String& name)
     return folder.getChildFile (name + presetFileExtension);
 }
 
+// A save writes beside the old preset under this hidden name and renames it
+// into place. The name does not end in the preset extension, so the menu
+// never lists a save in progress.
+const juce::String temporaryPrefix { ".saving-" };
+
+juce::File makeTemporaryFile (const juce::File& folder)
+{
+    return folder.getChildFile (temporaryPrefix + juce::Uuid().toString());
+}
+
+bool isLeftoverTemporaryFile (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const auto uuid = name.fromFirstOccurrenceOf (temporaryPrefix, false, false);
+
+    if (! name.startsWith (temporaryPrefix) || uuid.length() != 32 || ! uuid.containsOnly ("0123456789abcdef"))
+        return false;
+
+    // Another instance may be halfway through its own save right now; a
+    // save takes milliseconds, so only files a minute old are abandoned.
+    return file.getLastModificationTime() < juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+}
+
+void removeLeftoverTemporaryFiles (const juce::File& folder)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, temporaryPrefix + "*"))
+        if (isLeftoverTemporaryFile (file))
+            file.deleteFile();
+}
+
+// The longest file name the file systems in use accept, in bytes.
+constexpr size_t longestFileName = 255;
+
 bool loadUserPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)
 {
     const auto folder = preparePresetFolder();
@@ -221,19 +254,51 @@ juce::File preparePresetFolder()
     if (! folder.isDirectory())
         folder.createDirectory();
 
+    removeLeftoverTemporaryFiles (folder);
     return folder;
 }
 
 bool isSafePresetName (const juce::String& name)
 {
-    if (name.isEmpty() || name.contains ("..") || name.startsWithChar ('~'))
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+
+    if ((name + presetFileExtension).getNumBytesAsUTF8() > longestFileName)
         return false;
 
     for (auto character : name)
-        if (character < 0x20 || character == 0x7f || character == '/' || character == '\\' || character == ':')
+        if (character < 0x20 || (character >= 0x7f && character < 0xa0) || character == '/' || character == '\\' || character == ':')
             return false;
 
     return true;
+}
+
+juce::String userPresetNameFor (const juce::String& typed)
+{
+    const auto name = typed.trim();
+    return name.startsWith (userPresetPrefix) ? name : userPresetPrefix + name;
+}
+
+juce::String presetNameProblem (const juce::String& name)
+{
+    const auto ownPart = name.fromFirstOccurrenceOf (userPresetPrefix, false, false).trim();
+
+    if (! name.startsWith (userPresetPrefix) || ownPart.isEmpty())
+        return "Type a name to save under";
+
+    if (ownPart.startsWithChar ('.'))
+        return "A name cannot start with a dot";
+
+    if (name.containsAnyOf ("/\\:*?\"<>|"))
+        return "A name cannot contain / \\ : * ? \" < > |";
+
+    if ((name + presetFileExtension).getNumBytesAsUTF8() > longestFileName)
+        return "The name is too long";
+
+    if (! isSafePresetName (name))
+        return "A name cannot contain control characters";
+
+    return {};
 }
 
 juce::Array<juce::File> listUserPresetFiles()
@@ -243,6 +308,14 @@ juce::Array<juce::File> listUserPresetFiles()
 
     files.removeIf ([] (const juce::File& file)
                     { return ! isSafePresetName (file.getFileNameWithoutExtension()); });
+
+    // Names equal but for letter case still get one fixed order.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               {
+                   const auto nameA = a.getFileNameWithoutExtension(), nameB = b.getFileNameWithoutExtension();
+                   const auto natural = nameA.compareNatural (nameB, false);
+                   return natural != 0 ? natural < 0 : nameA.compare (nameB) < 0;
+               });
 
     return files;
 }
@@ -275,9 +348,8 @@ bool saveUserPreset (juce::AudioProcessorValueTreeState& state, const juce::Stri
     }
 
     // The new preset is written beside the old one and renamed over it, so
-    // a failed save never costs the user the preset they had. The temporary
-    // name does not end in the preset extension, so the menu never lists it.
-    const auto temporary = folder.getChildFile (".saving-" + juce::Uuid().toString());
+    // a failed save never costs the user the preset they had.
+    const auto temporary = makeTemporaryFile (folder);
 
     if (writeCompletely (temporary, bytes) && temporary.replaceFileIn (target))
         return true;

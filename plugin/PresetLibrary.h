@@ -41,16 +41,33 @@ juce::ValueTree makeFactoryPresetTree (const FactoryPreset& preset);
 void replaceParameterState (juce::AudioProcessorValueTreeState& state, juce::ValueTree newState);
 
 // <user application data>/Application Support/Quillfen/Tape, created with
-// its parents when missing (failures are ignored).
+// its parents when missing (failures are ignored). Temporary files that an
+// interrupted save left there are removed.
 juce::File preparePresetFolder();
 
-// A user preset name is usable only if its file stays directly inside the
-// preset folder: not empty, no path separators (/ \ :), no "..", no leading
-// "~" (a home folder to the file API), no control characters.
+// The prefix of every preset saved from the editor; it keeps user presets
+// apart from the factory names.
+inline constexpr const char* userPresetPrefix = "usr_";
+
+// A name can be loaded or saved only if its file stays directly inside the
+// preset folder: not empty, not "." or "..", no path separators (/ \ :), no
+// leading "~" (a home folder to the file API), no control characters, and a
+// file name of at most 255 bytes.
 bool isSafePresetName (const juce::String& name);
 
-// The user preset files in the folder, in the order the folder lists them.
-// Files whose names could not be loaded back are left out.
+// The name a text typed into the preset box is saved under: trimmed of
+// spaces, with "usr_" in front unless it already starts with it.
+juce::String userPresetNameFor (const juce::String& typed);
+
+// Why a name made by userPresetNameFor cannot be saved, as a few words for
+// the editor to show; empty when it can. Beyond what isSafePresetName
+// refuses, a saved name must be portable: none of * ? " < > |, and the part
+// after "usr_" neither empty nor starting with a dot.
+juce::String presetNameProblem (const juce::String& name);
+
+// The user preset files in the folder, sorted by name the way people read
+// them: case-insensitively, with numbers in numeric order ("Take 2" before
+// "Take 10"). Files whose names could not be loaded back are left out.
 juce::Array<juce::File> listUserPresetFiles();
 
 // Factory names first (byte-exact), then a user preset file of that name.

@@ -80,3 +80,19 @@ void UserInterface::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     slider.setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0x00000000));
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
 }
+
+void UserInterface::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The base draws it in the look's own text colour, faded. A box given a
+    // colour of its own (the preset box showing why a name was not saved)
+    // shows it in that colour at full strength, so an empty box can say so.
+    if (!box.isColourSpecified (juce::ComboBox::textColourId))
+        return LookAndFeel_V4::drawComboBoxTextWhenNothingSelected (g, box, label);
+
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
+
+    g.setColour (box.findColour (juce::ComboBox::textColourId));
+    g.setFont (font);
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(), 1, label.getMinimumHorizontalScale());
+}

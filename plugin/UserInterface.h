@@ -10,6 +10,8 @@ inline constexpr juce::uint32 light = 0xffe5e5e5;
 inline constexpr juce::uint32 dark = 0xff222222;
 inline constexpr juce::uint32 body = 0xffe2883a;
 inline constexpr juce::uint32 pressedTint = 0x3f222222;
+// The preset name's text when it could not be saved.
+inline constexpr juce::uint32 warning = 0xffb3261e;
 } // namespace marrowtone::palette
 
 class UserInterface : public juce::LookAndFeel_V4
@@ -23,6 +25,8 @@ public:
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,

@@ -1,10 +1,10 @@
 // Proves that the knobs and the parameters follow each other both ways, that
 // typed values and double-clicks reach the parameters, and that editors can
 // come and go while the processor runs without leaking.
-#include "EditorHarness.h"
+#include "OnScreenEditor.h"
 #include "ParameterTable.h"
+#include "PersonInput.h"
 #include "ProcessorHarness.h"
-#include "UserInterface.h"
 
 #include <atomic>
 #include <malloc.h>
@@ -19,41 +19,14 @@ juce::Label& valueBox (juce::Slider& knob)
     return *childrenOfType<juce::Label> (knob).at (0);
 }
 
+// A click into the value box, the number typed over the old one, Return.
 void typeIntoValueBox (juce::Slider& knob, const juce::String& text)
 {
     auto& box = valueBox (knob);
-    box.showEditor();
-    ASSERT_NE (box.getCurrentTextEditor(), nullptr);
-    box.getCurrentTextEditor()->setText (text, false);
-    box.hideEditor (false);
-}
-
-juce::MouseEvent clickOn (juce::Slider& knob, juce::ModifierKeys mods, int numberOfClicks)
-{
-    const auto centre = knob.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &knob, &knob, now, centre, now, numberOfClicks, false };
-}
-
-// The calls the framework makes for a double click: two presses, the second
-// one reported as a double click.
-void doubleClick (juce::Slider& knob)
-{
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-
-    knob.mouseDown (clickOn (knob, left, 1));
-    knob.mouseUp (clickOn (knob, {}, 1));
-    knob.mouseDown (clickOn (knob, left, 2));
-    knob.mouseDoubleClick (clickOn (knob, left, 2));
-    knob.mouseUp (clickOn (knob, {}, 2));
-}
-
-void altClick (juce::Slider& knob)
-{
-    knob.mouseDown (clickOn (knob, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), 1));
-    knob.mouseUp (clickOn (knob, juce::ModifierKeys (juce::ModifierKeys::altModifier), 1));
+    person::press (box);
+    ASSERT_TRUE (box.isBeingEdited()) << "a click did not open the value box for typing";
+    person::type (box, text);
+    person::pressReturn (box);
 }
 
 size_t heapInUse()
@@ -64,26 +37,48 @@ size_t heapInUse()
 
 TEST (EditorControls, KnobsTakeTheirParametersRangeValueAndSuffix)
 {
+    struct Knob
+    {
+        const char* caption;
+        double minimum, maximum, value;
+        const char* valueText;
+    };
+
+    // Left to right, as the user reads them.
+    const Knob expected[] = {
+        { "Saturation", -24.0, 24.0, 0.0, "0.00dB" },
+        { "Low Pass", 8000.0, 22000.0, 18000.0, "18000Hz" },
+        { "Noise", -80.0, 0.0, -20.0, "-20.00dB" },
+        { "Wow", 0.0, 100.0, 2.0, "2.00%" },
+        { "Flutter", 0.0, 100.0, 2.0, "2.00%" },
+    };
+
     EditorHarness harness;
 
-    for (size_t i = 0; i < parameterTable.size(); ++i)
+    for (size_t i = 0; i < std::size (expected); ++i)
     {
-        const auto& entry = parameterTable[i];
+        const auto& e = expected[i];
         auto& knob = harness.knob (i);
-        SCOPED_TRACE (entry.id);
+        SCOPED_TRACE (e.caption);
 
-        EXPECT_EQ (knob.getMinimum(), entry.minimum);
-        EXPECT_EQ (knob.getMaximum(), entry.maximum);
-        EXPECT_EQ (knob.getValue(), entry.defaultValue);
-        EXPECT_EQ (harness.caption (i).getText(), entry.name);
-
-        // The parameter's own text, then the suffix with no blank between.
-        const auto* parameter = harness.processor.parameters.getParameter (entry.id);
-        EXPECT_EQ (valueBox (knob).getText(), parameter->getCurrentValueAsText() + entry.suffix);
+        EXPECT_EQ (harness.caption (i).getText(), juce::String (e.caption));
+        EXPECT_EQ (knob.getMinimum(), e.minimum);
+        EXPECT_EQ (knob.getMaximum(), e.maximum);
+        EXPECT_EQ (knob.getValue(), e.value);
+        EXPECT_EQ (valueBox (knob).getText(), juce::String (e.valueText));
     }
+}
 
-    EXPECT_EQ (valueBox (harness.knob (lowPassIndex)).getText(), "18000Hz");
-    EXPECT_EQ (valueBox (harness.knob (noiseIndex)).getText(), "-20.00dB");
+TEST (EditorControls, KnobsSitInARowAlongTheBottomOfTheWindow)
+{
+    EditorHarness harness;
+
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (harness.knob (i).getBounds(), juce::Rectangle<int> (88 * (int) i, 365, 88, 62)) << "knob " << i + 1;
+        // The value box, 70 x 16, centred on the knob's bottom edge.
+        EXPECT_EQ (valueBox (harness.knob (i)).getBounds(), juce::Rectangle<int> (9, 46, 70, 16)) << "knob " << i + 1;
+    }
 }
 
 TEST (EditorControls, CaptionsSitCentredAboveTheirKnobsInLightText)
@@ -135,43 +130,59 @@ TEST (EditorControls, HostAutomationMovesTheKnob)
 
 TEST (EditorControls, KnobGesturesAndTypedValuesSetTheParameter)
 {
-    EditorHarness harness;
+    OnScreenEditor screen;
 
-    harness.knob (saturationIndex).setValue (-6.0);
+    screen.knob (saturationIndex).setValue (-6.0);
     pumpMessages (20);
-    EXPECT_EQ (parameterValue (harness.processor, parameterTable[saturationIndex].id), -6.0f);
+    EXPECT_EQ (parameterValue (screen.processor, "saturation"), -6.0f);
 
-    typeIntoValueBox (harness.knob (lowPassIndex), "15000");
-    EXPECT_EQ (parameterValue (harness.processor, parameterTable[lowPassIndex].id), 15000.0f);
-    EXPECT_EQ (valueBox (harness.knob (lowPassIndex)).getText(), "15000Hz");
+    typeIntoValueBox (screen.knob (lowPassIndex), "15000");
+    EXPECT_EQ (parameterValue (screen.processor, "lowPass"), 15000.0f);
+    EXPECT_EQ (valueBox (screen.knob (lowPassIndex)).getText(), "15000Hz");
 
-    typeIntoValueBox (harness.knob (noiseIndex), "-33.333");
-    EXPECT_FLOAT_EQ (parameterValue (harness.processor, parameterTable[noiseIndex].id), -33.33f);
-    EXPECT_EQ (valueBox (harness.knob (noiseIndex)).getText(), "-33.33dB");
+    typeIntoValueBox (screen.knob (noiseIndex), "-33.333");
+    EXPECT_FLOAT_EQ (parameterValue (screen.processor, "noise"), -33.33f);
+    EXPECT_EQ (valueBox (screen.knob (noiseIndex)).getText(), "-33.33dB");
 
     // Beyond the range the parameter stops at its end.
-    typeIntoValueBox (harness.knob (flutterIndex), "250");
-    EXPECT_EQ (parameterValue (harness.processor, parameterTable[flutterIndex].id), parameterTable[flutterIndex].maximum);
+    typeIntoValueBox (screen.knob (flutterIndex), "250");
+    EXPECT_EQ (parameterValue (screen.processor, "flutter"), 100.0f);
+    EXPECT_EQ (valueBox (screen.knob (flutterIndex)).getText(), "100.00%");
 }
 
 TEST (EditorControls, DoubleClickOrAltClickReturnsKnobAndParameterToTheDefault)
 {
-    EditorHarness harness;
+    OnScreenEditor screen;
+
+    struct Case
+    {
+        const char* id;
+        size_t knob;
+        float maximum, defaultValue;
+    };
+
+    using Click = void (*) (juce::Component&);
+    const Click doubleClick = person::doubleClick;
+    const Click altClick = [] (juce::Component& knob)
+    { person::press (knob, knob.getLocalBounds().getCentre(), 120, juce::ModifierKeys::altModifier); };
 
     for (const auto click : { doubleClick, altClick })
     {
-        for (const auto index : { saturationIndex, lowPassIndex, flutterIndex })
+        for (const auto& c : { Case { "saturation", 0, 24.0f, 0.0f }, Case { "lowPass", 1, 22000.0f, 18000.0f },
+                               Case { "flutter", 4, 100.0f, 2.0f } })
         {
-            const auto& entry = parameterTable[(size_t) index];
-            auto& knob = harness.knob ((size_t) index);
-            setParameter (harness.processor, entry.id, entry.maximum);
-            ASSERT_EQ (knob.getValue(), entry.maximum);
+            auto& knob = screen.knob (c.knob);
+            setParameter (screen.processor, c.id, c.maximum);
+            ASSERT_EQ (knob.getValue(), c.maximum);
 
             click (knob);
             pumpMessages (20);
 
-            EXPECT_EQ (parameterValue (harness.processor, entry.id), entry.defaultValue) << entry.id;
-            EXPECT_EQ (knob.getValue(), entry.defaultValue) << entry.id;
+            EXPECT_EQ (parameterValue (screen.processor, c.id), c.defaultValue) << c.id;
+            EXPECT_EQ (knob.getValue(), c.defaultValue) << c.id;
+
+            // Far enough apart that the next press is no double click.
+            pumpMessages (450);
         }
     }
 }

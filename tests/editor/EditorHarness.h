@@ -68,6 +68,20 @@ struct EditorHarness
     std::unique_ptr<TapeAudioProcessorEditor> editor;
 };
 
+namespace juce
+{
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << "(" << r.toString() << ")"; }
+} // namespace juce
+
+// The colours a user sees, written out here rather than taken from the
+// editor's palette, so a changed palette shows up as a failing test.
+namespace seen
+{
+constexpr juce::uint32 lightGrey = 0xffe5e5e5;
+constexpr juce::uint32 nearBlack = 0xff222222;
+constexpr juce::uint32 orange = 0xffe2883a;
+} // namespace seen
+
 // Exact by default; a tolerance per channel allows for the rasteriser's
 // rounding where shapes overlap.
 inline ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::uint32 argb, int tolerance = 0)

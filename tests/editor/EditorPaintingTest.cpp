@@ -1,8 +1,7 @@
 // Proves that the editor paints the cassette face where the window's layout
 // puts it, that the knobs show their value and that the hub wheels turn.
-#include "EditorHarness.h"
+#include "OnScreenEditor.h"
 #include "ParameterTable.h"
-#include "UserInterface.h"
 
 #include <cmath>
 
@@ -20,41 +19,41 @@ struct FacePoint
 // Pixels inside each painted shape, away from anti-aliased edges, and on both
 // sides of the filled rectangles' edges, which lie on whole pixels.
 const FacePoint facePoints[] = {
-    { "light strip between badge and menu", 60, 15, palette::light },
-    { "light strip right of the version text", 436, 15, palette::light },
-    { "last row of the light strip", 60, 29, palette::light },
-    { "first row of the dark area", 60, 30, palette::dark },
-    { "dark band above the body", 220, 35, palette::dark },
-    { "body's first row", 220, 40, palette::body },
-    { "body's last row", 220, 339, palette::body },
-    { "dark row below the body", 220, 340, palette::dark },
-    { "body's first column", 10, 200, palette::body },
-    { "dark column left of the body", 9, 200, palette::dark },
-    { "body's last column", 429, 200, palette::body },
-    { "dark column right of the body", 430, 200, palette::dark },
-    { "dark area below the knobs", 220, 436, palette::dark },
-    { "dark area between body and captions", 5, 345, palette::dark },
-    { "orange body, top left", 20, 50, palette::body },
-    { "orange body, bottom right", 420, 330, palette::body },
-    { "inner frame, left edge", 27, 200, palette::dark },
-    { "body outside the inner frame", 20, 200, palette::body },
-    { "left tape pack centre", 135, 175, palette::body },
-    { "left tape pack hole, above the hub", 135, 145, palette::body },
-    { "left tape pack", 135, 115, palette::dark },
-    { "left tape pack, left side", 75, 175, palette::dark },
-    { "right tape pack centre", 305, 175, palette::body },
-    { "right tape pack hole, above the hub", 305, 147, palette::body },
-    { "right tape pack", 305, 130, palette::dark },
-    { "body between the reels", 220, 200, palette::body },
-    { "left roller", 65, 285, palette::dark },
-    { "right roller", 375, 285, palette::dark },
-    { "tape along the bottom", 220, 299, palette::dark },
-    { "body between tape and frame", 220, 305, palette::body },
-    { "trapezoid top edge", 220, 259, palette::dark },
-    { "body inside the trapezoid", 220, 280, palette::body },
-    { "left hub circle", 135, 151, palette::dark },
-    { "small hole in the trapezoid", 115, 285, palette::dark },
-    { "inside the small hole", 115, 290, palette::body },
+    { "light strip between badge and menu", 60, 15, seen::lightGrey },
+    { "light strip right of the version text", 436, 15, seen::lightGrey },
+    { "last row of the light strip", 60, 29, seen::lightGrey },
+    { "first row of the dark area", 60, 30, seen::nearBlack },
+    { "dark band above the body", 220, 35, seen::nearBlack },
+    { "body's first row", 220, 40, seen::orange },
+    { "body's last row", 220, 339, seen::orange },
+    { "dark row below the body", 220, 340, seen::nearBlack },
+    { "body's first column", 10, 200, seen::orange },
+    { "dark column left of the body", 9, 200, seen::nearBlack },
+    { "body's last column", 429, 200, seen::orange },
+    { "dark column right of the body", 430, 200, seen::nearBlack },
+    { "dark area below the knobs", 220, 436, seen::nearBlack },
+    { "dark area between body and captions", 5, 345, seen::nearBlack },
+    { "orange body, top left", 20, 50, seen::orange },
+    { "orange body, bottom right", 420, 330, seen::orange },
+    { "inner frame, left edge", 27, 200, seen::nearBlack },
+    { "body outside the inner frame", 20, 200, seen::orange },
+    { "left tape pack centre", 135, 175, seen::orange },
+    { "left tape pack hole, above the hub", 135, 145, seen::orange },
+    { "left tape pack", 135, 115, seen::nearBlack },
+    { "left tape pack, left side", 75, 175, seen::nearBlack },
+    { "right tape pack centre", 305, 175, seen::orange },
+    { "right tape pack hole, above the hub", 305, 147, seen::orange },
+    { "right tape pack", 305, 130, seen::nearBlack },
+    { "body between the reels", 220, 200, seen::orange },
+    { "left roller", 65, 285, seen::nearBlack },
+    { "right roller", 375, 285, seen::nearBlack },
+    { "tape along the bottom", 220, 299, seen::nearBlack },
+    { "body between tape and frame", 220, 305, seen::orange },
+    { "trapezoid top edge", 220, 259, seen::nearBlack },
+    { "body inside the trapezoid", 220, 280, seen::orange },
+    { "left hub circle", 135, 151, seen::nearBlack },
+    { "small hole in the trapezoid", 115, 285, seen::nearBlack },
+    { "inside the small hole", 115, 290, seen::orange },
 };
 
 // Where a knob's pointer or ring passes, relative to the knob's centre.
@@ -134,8 +133,8 @@ TEST (EditorPainting, LogoBadgeIsDrawnDarkInTheTopLeftSquare)
 
     // Mostly the dark disc, with the light ring and letter on it.
     EXPECT_LT (badge / (26.0f * 26.0f), 0.6f);
-    EXPECT_TRUE (pixelIs (image, 1, 15, palette::light));
-    EXPECT_TRUE (pixelIs (image, 29, 15, palette::light));
+    EXPECT_TRUE (pixelIs (image, 1, 15, seen::lightGrey));
+    EXPECT_TRUE (pixelIs (image, 29, 15, seen::lightGrey));
 }
 
 TEST (EditorPainting, KnobPointerFollowsItsParameterFromMinimumToMaximum)
@@ -167,8 +166,8 @@ TEST (EditorPainting, KnobPointerFollowsItsParameterFromMinimumToMaximum)
             EXPECT_GT (brightnessAt (image, onRing.x, onRing.y), 0.6f) << "ring at angle " << angle;
         }
 
-        EXPECT_TRUE (pixelIs (image, 44 - 8, 388 - 8, palette::dark));
-        EXPECT_TRUE (pixelIs (image, 44, 388 - 19, palette::dark));
+        EXPECT_TRUE (pixelIs (image, 44 - 8, 388 - 8, seen::nearBlack));
+        EXPECT_TRUE (pixelIs (image, 44, 388 - 19, seen::nearBlack));
     }
 }
 
@@ -180,10 +179,10 @@ TEST (EditorPainting, HubWheelsStartUnrotatedAndTurnAnticlockwiseOneStepPerPaint
     // One bar of each wheel stands straight below its centre (x 134..136).
     for (const int centreX : { 135, 305 })
     {
-        EXPECT_TRUE (pixelIs (first, centreX - 1, 195, palette::dark));
-        EXPECT_TRUE (pixelIs (first, centreX, 195, palette::dark));
-        EXPECT_TRUE (pixelIs (first, centreX + 3, 195, palette::body));
-        EXPECT_TRUE (pixelIs (first, centreX - 4, 195, palette::body));
+        EXPECT_TRUE (pixelIs (first, centreX - 1, 195, seen::nearBlack));
+        EXPECT_TRUE (pixelIs (first, centreX, 195, seen::nearBlack));
+        EXPECT_TRUE (pixelIs (first, centreX + 3, 195, seen::orange));
+        EXPECT_TRUE (pixelIs (first, centreX - 4, 195, seen::orange));
     }
 
     const auto second = harness.paintOnce();
@@ -201,7 +200,7 @@ TEST (EditorPainting, HubWheelsStartUnrotatedAndTurnAnticlockwiseOneStepPerPaint
     {
         const auto rotated = juce::Point<float> ((float) centreX, 175.0f).getPointOnCircumference (20.0f, juce::MathConstants<float>::pi - 0.05f * juce::MathConstants<float>::pi).toInt();
         EXPECT_LT (brightnessAt (fifth, rotated.x, rotated.y), 0.3f);
-        EXPECT_TRUE (pixelIs (fifth, 2 * centreX - rotated.x - 1, rotated.y, palette::body));
+        EXPECT_TRUE (pixelIs (fifth, 2 * centreX - rotated.x - 1, rotated.y, seen::orange));
     }
 }
 
@@ -227,4 +226,20 @@ TEST (EditorPainting, HubWheelsReturnAfterTwoHundredPaintsAndRestartWithEveryEdi
     reopened.editor.reset();
     reopened.editor.reset (dynamic_cast<TapeAudioProcessorEditor*> (reopened.processor.createEditor()));
     EXPECT_TRUE (sameRegion (first, reopened.paintOnce(), first.getBounds()));
+}
+
+TEST (EditorPainting, TimerTurnsTheHubWheelsOfAWindowOnScreen)
+{
+    OnScreenEditor screen;
+    pumpMessages (400);
+
+    // A tick every 17 ms asks for a frame; a busy machine may merge some.
+    const auto& peer = screen.window.peer();
+    ASSERT_GE (peer.framesPainted(), 8);
+
+    const auto& before = peer.frameBeforeLast();
+    const auto& after = peer.lastFrame();
+    EXPECT_FALSE (sameRegion (before, after, leftHub));
+    EXPECT_FALSE (sameRegion (before, after, rightHub));
+    EXPECT_TRUE (sameRegion (before, after, { 0, 0, 440, 140 }));
 }

@@ -1,11 +1,12 @@
-// Proves that the preset menu lists factory and user presets with their IDs,
-// opens on the current preset, loads what is chosen and saves "usr_" presets,
-// all driven through the controls and the message loop.
-#include "EditorHarness.h"
-#include "ParameterTable.h"
-#include "PresetLibrary.h"
-
-#include <algorithm>
+// Proves that the preset menu lists factory and user presets, that only a
+// choice from the menu loads (the ticked item too), that typing, Return and
+// clicking away never change the sound, that Save writes exactly what the
+// user hears under the name in the box, and that the box shows the truth
+// after a host restore and when a name is refused or a write fails. Driven
+// as a person drives it: clicks of normal length, typed keys, the menu.
+#include "../presets/PresetTestSupport.h"
+#include "OnScreenEditor.h"
+#include "PersonInput.h"
 
 using namespace marrowtone;
 
@@ -40,129 +41,115 @@ std::vector<MenuEntry> menuEntries (juce::ComboBox& box)
 
 std::vector<MenuEntry> expectedEntries (const juce::StringArray& userNames)
 {
-    std::vector<MenuEntry> entries { { "Factory Presets", 0 } };
+    std::vector<MenuEntry> entries { { "Factory Presets", 0 },
+                                     { "Default", 1 },
+                                     { "Bass Movement", 2 },
+                                     { "Earthquake Take", 3 },
+                                     { "ELQ", 4 },
+                                     { "Exterminate!", 5 },
+                                     { "Gentle RingMod", 6 },
+                                     { "Grandma's Piano", 7 },
+                                     { "HiFi", 8 },
+                                     { "Honey, I Melted The Kids", 9 },
+                                     { "Just Noise", 10 },
+                                     { "Left In The Sun", 11 },
+                                     { "LoFi", 12 },
+                                     { "Saturation is King", 13 },
+                                     { "Softly Softly", 14 },
+                                     { "Warm Vibrato", 15 },
+                                     { "User Presets", 0 } };
 
-    int id = 1;
-    for (const auto& preset : factoryPresets())
-        entries.push_back ({ preset.name, id++ });
-
-    entries.push_back ({ "User Presets", 0 });
-
+    int id = 16;
     for (const auto& name : userNames)
         entries.push_back ({ name, id++ });
 
     return entries;
 }
 
-juce::StringArray namesInListingOrder()
+const ParameterValues defaults { 0.0f, 18000.0f, -20.0f, 2.0f, 2.0f };
+const ParameterValues lofi { 0.8299999237060547f, 12000.0f, -21.93000030517578f, 3.0f, 3.0f };
+const ParameterValues hifi { 0.0f, 22000.0f, -34.02000045776367f, 1.0f, 1.0f };
+
+// The five values a preset file holds, read by a processor of its own.
+ParameterValues valuesInFile (const juce::String& presetName)
 {
-    juce::StringArray names;
-    for (const auto& file : listUserPresetFiles())
-        names.add (file.getFileNameWithoutExtension());
-    return names;
+    TapeAudioProcessor reader;
+    EXPECT_TRUE (marrowtone::loadPreset (reader.parameters, presetName)) << presetName;
+    return parameterValues (reader);
 }
 
-using ParameterValues = std::array<float, parameterTable.size()>;
-
-ParameterValues parameterValues (TapeAudioProcessor& processor)
+juce::Label& boxText (juce::ComboBox& box)
 {
-    ParameterValues values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = processor.parameters.getRawParameterValue (parameterTable[i].id)->load();
-    return values;
+    return *childrenOfType<juce::Label> (box).at (0);
 }
 
-ParameterValues defaultValues()
+// Click into the box's text, clear it and type.
+void typeName (OnScreenEditor& screen, const juce::String& name)
 {
-    ParameterValues values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = parameterTable[i].defaultValue;
-    return values;
+    auto& box = screen.presetBox();
+    person::press (boxText (box));
+    ASSERT_TRUE (boxText (box).isBeingEdited());
+    person::key (box, juce::KeyPress (juce::KeyPress::backspaceKey));
+    person::type (box, name);
 }
 
-ParameterValues presetValues (const FactoryPreset& preset)
+// A spot on the painted face, away from every control: clicking it moves the
+// keyboard focus away from the box, as clicking beside a text field does.
+void clickOnTheFace (OnScreenEditor& screen)
 {
-    ParameterValues values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = preset.value ((ParameterIndex) i);
-    return values;
+    person::press (*screen.editor, { 220, 200 });
 }
 
-const FactoryPreset& factoryPreset (const char* name)
+// Pixels of the box's text that are clearly reddish: the warning colour
+// 0xffb3261e and its anti-aliased blends with the light strip.
+int warningPixelsInBox (const juce::Image& image)
 {
-    const auto& presets = factoryPresets();
-    return *std::find_if (presets.begin(), presets.end(), [name] (const auto& p)
-                          { return juce::String (p.name) == name; });
+    int count = 0;
+    for (int y = 2; y < 28; ++y)
+        for (int x = 92; x < 270; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            count += (c.getRed() - c.getGreen() > 60 && c.getRed() - c.getBlue() > 60) ? 1 : 0;
+        }
+    return count;
 }
 
-void typeIntoBox (juce::ComboBox& box, const juce::String& text)
+void writeUserPreset (const juce::File& file, const ParameterValues& values)
 {
-    box.setText (text, juce::sendNotificationAsync);
-    pumpMessages();
+    TapeAudioProcessor writer;
+    setParameterValues (writer, values);
+    ASSERT_TRUE (marrowtone::saveUserPreset (writer.parameters, file.getFileNameWithoutExtension()));
 }
 
-void clickSave (EditorHarness& harness)
+class EditorPresetMenu : public PresetFolderTest
 {
-    harness.saveButton().triggerClick();
-    pumpMessages();
-}
-
-class EditorPresetMenu : public ::testing::Test
-{
-protected:
-    // Every test starts from an empty preset folder.
-    void SetUp() override
-    {
-        folder = preparePresetFolder();
-        folder.deleteRecursively();
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    void writeUserPreset (const juce::String& name, const char* factoryName = "HiFi")
-    {
-        const auto& preset = factoryPreset (factoryName);
-        ASSERT_TRUE (folder.getChildFile (name + ".mtpreset").replaceWithData (preset.data, (size_t) preset.size));
-    }
-
-    juce::File folder;
 };
 } // namespace
 
 TEST_F (EditorPresetMenu, EmptyFolderListsBothHeadingsAndTheFifteenFactoryPresets)
 {
     EditorHarness harness;
-    const auto entries = menuEntries (harness.presetBox());
 
-    EXPECT_EQ (entries, expectedEntries ({}));
-    EXPECT_EQ (entries[1].text, "Default");
-    EXPECT_EQ (entries[15], (MenuEntry { "Warm Vibrato", 15 }));
+    EXPECT_EQ (menuEntries (harness.presetBox()), expectedEntries ({}));
     EXPECT_EQ (harness.presetBox().getNumItems(), 15);
 }
 
-TEST_F (EditorPresetMenu, UserPresetsFollowInFolderListingOrderWithIdsFromSixteen)
+TEST_F (EditorPresetMenu, UserPresetsAreListedByNameIgnoringCaseWithNumbersInOrder)
 {
-    // Created in alphabetical order, so a sorted menu would differ from a
-    // listing that is not alphabetical.
-    for (const auto* name : { "usr_a", "usr_b", "usr_c", "usr_d", "usr_e", "usr_f", "LoFi" })
-        writeUserPreset (name);
+    // Created in an order that is neither the expected one nor its reverse.
+    for (const auto* name : { "usr_Take 10", "usr_beta", "usr_Take 2", "LoFi", "usr_Alpha", "usr_take 1" })
+        writeUserPreset (userFile (name), defaults);
     folder.getChildFile ("not a preset.txt").create();
     folder.getChildFile ("usr_folder.mtpreset").createDirectory();
 
-    const auto listed = namesInListingOrder();
-    auto sorted = listed;
-    sorted.sortNatural();
-    ASSERT_EQ (listed.size(), 7);
-    ASSERT_NE (listed, sorted) << "this file system lists alphabetically; the order check below proves less";
-
     EditorHarness harness;
-    EXPECT_EQ (menuEntries (harness.presetBox()), expectedEntries (listed));
+    EXPECT_EQ (menuEntries (harness.presetBox()),
+               expectedEntries ({ "LoFi", "usr_Alpha", "usr_beta", "usr_take 1", "usr_Take 2", "usr_Take 10" }));
 }
 
 TEST_F (EditorPresetMenu, OpensOnTheCurrentPresetWithoutLoadingAnything)
 {
-    writeUserPreset ("usr_here");
+    writeUserPreset (userFile ("usr_here"), hifi);
 
     struct Case
     {
@@ -178,47 +165,114 @@ TEST_F (EditorPresetMenu, OpensOnTheCurrentPresetWithoutLoadingAnything)
 
         EXPECT_EQ (harness.presetBox().getText(), c.currentPreset);
         EXPECT_EQ (harness.presetBox().getSelectedId(), c.selectedId) << c.currentPreset;
-        EXPECT_EQ (parameterValues (harness.processor), defaultValues()) << c.currentPreset;
+        EXPECT_EQ (parameterValues (harness.processor), defaults) << c.currentPreset;
         EXPECT_EQ (harness.processor.getCurrentPreset(), c.currentPreset);
     }
 }
 
-TEST_F (EditorPresetMenu, ChoosingAPresetLoadsItAndRecordsItsName)
+TEST_F (EditorPresetMenu, ChoosingFromTheMenuLoadsThePresetAndRecordsItsName)
 {
-    EditorHarness harness;
+    writeUserPreset (userFile ("usr_warm"), hifi);
+    OnScreenEditor screen;
 
-    harness.presetBox().setSelectedId (12);
-    pumpMessages();
+    person::chooseFromMenu (screen.presetBox(), "LoFi");
+    EXPECT_EQ (screen.presetBox().getText(), "LoFi");
+    EXPECT_EQ (screen.presetBox().getSelectedId(), 12);
+    EXPECT_EQ (parameterValues (screen.processor), lofi);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "LoFi");
 
-    EXPECT_EQ (harness.presetBox().getText(), "LoFi");
-    EXPECT_EQ (parameterValues (harness.processor), presetValues (factoryPreset ("LoFi")));
-    EXPECT_EQ (harness.processor.getCurrentPreset(), "LoFi");
+    person::chooseFromMenu (screen.presetBox(), "usr_warm");
+    EXPECT_EQ (parameterValues (screen.processor), hifi);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "usr_warm");
 }
 
-TEST_F (EditorPresetMenu, TypedNameWithoutAPresetChangesNothingButBecomesTheCurrentName)
+TEST_F (EditorPresetMenu, ChoosingTheTickedItemAgainRestoresItsStoredValues)
 {
-    EditorHarness harness;
-    const auto before = parameterValues (harness.processor);
+    writeUserPreset (userFile ("usr_Mine"), hifi);
+    OnScreenEditor screen;
 
-    typeIntoBox (harness.presetBox(), "nothing by this name");
+    for (const auto* name : { "LoFi", "usr_Mine" })
+    {
+        SCOPED_TRACE (name);
+        person::chooseFromMenu (screen.presetBox(), name);
+        const auto stored = parameterValues (screen.processor);
+        setUnusualValues (screen.processor);
 
-    EXPECT_EQ (parameterValues (harness.processor), before);
-    EXPECT_EQ (harness.processor.getCurrentPreset(), "nothing by this name");
+        person::chooseFromMenu (screen.presetBox(), name);
+
+        EXPECT_EQ (parameterValues (screen.processor), stored);
+        EXPECT_EQ (screen.presetBox().getText(), name);
+    }
 }
 
-TEST_F (EditorPresetMenu, ChoosingAUserPresetLoadsItsFile)
+TEST_F (EditorPresetMenu, TypingAnExistingNameOnlyNamesTheSound)
 {
-    writeUserPreset ("usr_warm", "Warm Vibrato");
-    EditorHarness harness;
+    writeUserPreset (userFile ("usr_Mine"), hifi);
 
-    harness.presetBox().setSelectedId (16);
-    pumpMessages();
+    // However the typing ends, the knobs stay where the user put them.
+    const std::pair<const char*, void (*) (OnScreenEditor&)> endings[] = {
+        { "Return", [] (OnScreenEditor& s)
+          { person::pressReturn (s.presetBox()); } },
+        { "a click beside the box", clickOnTheFace },
+    };
 
-    EXPECT_EQ (parameterValues (harness.processor), presetValues (factoryPreset ("Warm Vibrato")));
-    EXPECT_EQ (harness.processor.getCurrentPreset(), "usr_warm");
+    for (const auto& [ending, finish] : endings)
+        for (const auto* typed : { "LoFi", "usr_Mine", "Default" })
+        {
+            SCOPED_TRACE (juce::String (ending) + ", " + typed);
+            OnScreenEditor screen ("HiFi");
+            const auto tweaked = setUnusualValues (screen.processor);
+
+            typeName (screen, typed);
+            finish (screen);
+
+            EXPECT_FALSE (boxText (screen.presetBox()).isBeingEdited());
+            EXPECT_EQ (parameterValues (screen.processor), tweaked);
+            EXPECT_EQ (screen.processor.getCurrentPreset(), typed);
+        }
 }
 
-TEST_F (EditorPresetMenu, SaveWritesAUsrPresetListsAndSelectsIt)
+// The everyday sequence that used to lose work: tweak, type a name that
+// exists, press Save for a normal 200 ms. The box's text is committed when
+// the button goes down, long before it comes up.
+TEST_F (EditorPresetMenu, SaveAfterTypingAnExistingNameWritesTheTweakedValues)
+{
+    struct Case
+    {
+        const char* shown;
+        const char* typed;
+        const char* saved;
+    };
+
+    for (const auto& c : { Case { "LoFi", "LoFi", "usr_LoFi" }, Case { "LoFi", "usr_Mine", "usr_Mine" },
+                           Case { "usr_Mine", "Default", "usr_Default" } })
+    {
+        SCOPED_TRACE (c.typed);
+        writeUserPreset (userFile ("usr_Mine"), hifi);
+        OnScreenEditor screen;
+        person::chooseFromMenu (screen.presetBox(), c.shown);
+
+        // A tweak by hand in a value box, the rest as a host would move them.
+        setUnusualValues (screen.processor);
+        auto& noiseValue = *childrenOfType<juce::Label> (screen.knob (noiseIndex)).at (0);
+        person::press (noiseValue);
+        person::type (noiseValue, "-45.5");
+        person::pressReturn (noiseValue);
+        const auto tweaked = parameterValues (screen.processor);
+        ASSERT_EQ (tweaked[noiseIndex], -45.5f);
+
+        typeName (screen, c.typed);
+        person::press (screen.saveButton(), 200);
+        pumpMessages();
+
+        EXPECT_EQ (valuesInFile (c.saved), tweaked);
+        EXPECT_EQ (parameterValues (screen.processor), tweaked);
+        EXPECT_EQ (screen.presetBox().getText(), c.saved);
+        EXPECT_EQ (screen.processor.getCurrentPreset(), c.saved);
+    }
+}
+
+TEST_F (EditorPresetMenu, SaveNamesThePresetAfterTheBoxListsAndSelectsIt)
 {
     struct Case
     {
@@ -226,79 +280,131 @@ TEST_F (EditorPresetMenu, SaveWritesAUsrPresetListsAndSelectsIt)
         const char* saved;
     };
 
-    for (const auto& c : { Case { "LoFi", "usr_LoFi" }, Case { "", "usr_" }, Case { "USR_x", "usr_USR_x" },
-                           Case { "usr_kept", "usr_kept" } })
+    for (const auto& c : { Case { "Mine", "usr_Mine" }, Case { "  Take 2...  ", "usr_Take 2..." },
+                           Case { "USR_x", "usr_USR_x" }, Case { "usr_kept", "usr_kept" },
+                           Case { "Grandma's, Ünï", "usr_Grandma's, Ünï" } })
     {
         SCOPED_TRACE (c.typed);
-        EditorHarness harness;
-        harness.presetBox().setSelectedId (12);
-        pumpMessages();
-        typeIntoBox (harness.presetBox(), c.typed);
-        const auto lofi = parameterValues (harness.processor);
+        OnScreenEditor screen;
+        const auto before = parameterValues (screen.processor);
 
-        clickSave (harness);
+        typeName (screen, juce::CharPointer_UTF8 (c.typed));
+        person::press (screen.saveButton());
 
-        EXPECT_TRUE (folder.getChildFile (juce::String (c.saved) + ".mtpreset").existsAsFile());
-        EXPECT_EQ (harness.presetBox().getText(), c.saved);
-        EXPECT_EQ (harness.presetBox().getItemText (harness.presetBox().indexOfItemId (harness.presetBox().getSelectedId())), c.saved);
-        EXPECT_EQ (menuEntries (harness.presetBox()), expectedEntries (namesInListingOrder()));
-        EXPECT_EQ (harness.processor.getCurrentPreset(), c.saved);
-        EXPECT_EQ (parameterValues (harness.processor), lofi);
+        const juce::String saved (juce::CharPointer_UTF8 (c.saved));
+        EXPECT_EQ (valuesInFile (saved), before);
+        EXPECT_EQ (screen.presetBox().getText(), saved);
+        EXPECT_EQ (screen.presetBox().getItemText (screen.presetBox().indexOfItemId (screen.presetBox().getSelectedId())), saved);
+        EXPECT_EQ (screen.processor.getCurrentPreset(), saved);
+        EXPECT_EQ (screen.presetBox().getTooltip(), "");
     }
 
     // The factory preset of the same name is untouched by saving.
-    EXPECT_FALSE (folder.getChildFile ("LoFi.mtpreset").exists());
+    EXPECT_FALSE (userFile ("Mine").exists());
+}
+
+TEST_F (EditorPresetMenu, RefusedNameIsShownAsNotSavedUntilTheNextEdit)
+{
+    for (const auto* typed : { "a/b", "c:d", "x*y", "", "   ", ".hidden", "usr_" })
+    {
+        SCOPED_TRACE (typed);
+        OnScreenEditor screen ("HiFi");
+        const auto tweaked = setUnusualValues (screen.processor);
+        ASSERT_EQ (warningPixelsInBox (screen.paintOnce()), 0);
+
+        typeName (screen, typed);
+        person::press (screen.saveButton());
+
+        EXPECT_EQ (folderEntries(), juce::StringArray());
+        EXPECT_EQ (parameterValues (screen.processor), tweaked);
+        EXPECT_EQ (screen.presetBox().getText(), juce::String (typed).trim().isEmpty() ? "" : typed);
+        EXPECT_EQ (screen.presetBox().getSelectedId(), 0);
+        EXPECT_NE (screen.presetBox().getTooltip(), "");
+        EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
+
+        typeName (screen, "Fine");
+        person::pressReturn (screen.presetBox());
+        EXPECT_EQ (screen.presetBox().getTooltip(), "");
+        EXPECT_EQ (warningPixelsInBox (screen.paintOnce()), 0);
+    }
+}
+
+TEST_F (EditorPresetMenu, FailedWriteKeepsTheOlderFileAndTheSoundAndSaysSo)
+{
+    writeUserPreset (userFile ("usr_Mine"), hifi);
+    const auto older = fileBytes (userFile ("usr_Mine"));
+
+    OnScreenEditor screen;
+    person::chooseFromMenu (screen.presetBox(), "usr_Mine");
+    const auto tweaked = setUnusualValues (screen.processor);
+    {
+        const ReadOnlyFolder readOnly (folder);
+        person::press (screen.saveButton(), 200);
+        pumpMessages();
+    }
+
+    EXPECT_EQ (fileBytes (userFile ("usr_Mine")), older);
+    EXPECT_EQ (folderEntries(), juce::StringArray ("usr_Mine.mtpreset"));
+    EXPECT_EQ (parameterValues (screen.processor), tweaked);
+    EXPECT_TRUE (screen.presetBox().getTooltip().contains ("usr_Mine")) << screen.presetBox().getTooltip();
+    EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
+
+    // A project the host restores brings its own name, and the warning goes.
+    TapeAudioProcessor project;
+    project.setCurrentPreset ("HiFi");
+    juce::MemoryBlock block;
+    project.getStateInformation (block);
+    screen.processor.setStateInformation (block.getData(), (int) block.getSize());
+    pumpMessages (40);
+
+    EXPECT_EQ (screen.presetBox().getText(), "HiFi");
+    EXPECT_EQ (screen.presetBox().getTooltip(), "");
+    EXPECT_EQ (warningPixelsInBox (screen.paintOnce()), 0);
+}
+
+TEST_F (EditorPresetMenu, BoxFollowsAHostRestoreAndSaveWritesTheRestoredName)
+{
+    writeUserPreset (userFile ("usr_Mine"), hifi);
+    const auto older = fileBytes (userFile ("usr_Mine"));
+
+    // The project the host restores: LoFi's name with settings of its own.
+    TapeAudioProcessor project;
+    project.loadPreset ("LoFi");
+    project.setCurrentPreset ("usr_Project");
+    setParameter (project, "wow", 44.0f);
+    juce::MemoryBlock block;
+    project.getStateInformation (block);
+
+    OnScreenEditor screen;
+    person::chooseFromMenu (screen.presetBox(), "usr_Mine");
+
+    screen.processor.setStateInformation (block.getData(), (int) block.getSize());
+    pumpMessages (40);
+    EXPECT_EQ (screen.presetBox().getText(), "usr_Project");
+
+    person::press (screen.saveButton(), 200);
+    pumpMessages();
+
+    EXPECT_EQ (valuesInFile ("usr_Project"), parameterValues (project));
+    EXPECT_EQ (fileBytes (userFile ("usr_Mine")), older);
+
+    // Restoring the name the box already shows leaves it as it is.
+    screen.processor.setStateInformation (block.getData(), (int) block.getSize());
+    pumpMessages (40);
+    EXPECT_EQ (screen.presetBox().getText(), "usr_Project");
+    EXPECT_EQ (screen.presetBox().getSelectedId(), 17);
 }
 
 TEST_F (EditorPresetMenu, SavingRepeatedlyListsEveryPresetOnceAndKeepsTheIdsContiguous)
 {
-    EditorHarness harness;
+    OnScreenEditor screen;
 
     for (const auto* name : { "one", "two", "usr_one", "one" })
     {
-        typeIntoBox (harness.presetBox(), name);
-        clickSave (harness);
+        typeName (screen, name);
+        person::press (screen.saveButton());
     }
 
-    const auto listed = namesInListingOrder();
-    EXPECT_EQ (listed.size(), 2);
-    EXPECT_EQ (menuEntries (harness.presetBox()), expectedEntries (listed));
-    EXPECT_EQ (harness.processor.getCurrentPreset(), "usr_one");
-}
-
-TEST_F (EditorPresetMenu, SavedPresetHoldsTheKnobSettingsAndLoadsThemBack)
-{
-    EditorHarness harness;
-    harness.knob (noiseIndex).setValue (-42.0);
-    typeIntoBox (harness.presetBox(), "mine");
-    clickSave (harness);
-
-    harness.presetBox().setSelectedId (1);
-    pumpMessages();
-    ASSERT_EQ (harness.knob (noiseIndex).getValue(), -20.0);
-
-    harness.presetBox().setSelectedId (harness.presetBox().getItemId (harness.presetBox().getNumItems() - 1));
-    pumpMessages();
-    EXPECT_EQ (harness.presetBox().getText(), "usr_mine");
-    EXPECT_EQ (harness.knob (noiseIndex).getValue(), -42.0);
-}
-
-TEST_F (EditorPresetMenu, SaveRefusesANameThatWouldLeaveThePresetFolder)
-{
-    for (const auto* typed : { "x/../../escape", "sub/dir", "..", "back\\slash" })
-    {
-        SCOPED_TRACE (typed);
-        EditorHarness harness;
-        typeIntoBox (harness.presetBox(), typed);
-        const auto before = parameterValues (harness.processor);
-
-        clickSave (harness);
-
-        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0);
-        EXPECT_FALSE (folder.getParentDirectory().getChildFile ("escape.mtpreset").exists());
-        EXPECT_EQ (harness.presetBox().getText(), typed);
-        EXPECT_EQ (menuEntries (harness.presetBox()), expectedEntries ({}));
-        EXPECT_EQ (harness.processor.getCurrentPreset(), typed);
-        EXPECT_EQ (parameterValues (harness.processor), before);
-    }
+    EXPECT_EQ (menuEntries (screen.presetBox()), expectedEntries ({ "usr_one", "usr_two" }));
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "usr_one");
 }

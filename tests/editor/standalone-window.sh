@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Opens the Standalone app in a real X window, photographs it and checks the
 # editor's face at fixed points; then drags the first knob away and
-# double-clicks it back to its default through the X server's own input.
+# double-clicks it back to its default through the X server's own input;
+# then tweaks the knob, types an existing preset's name and holds Save down
+# for 200 ms, and checks that the saved preset holds the tweak.
 # Usage: standalone-window.sh <Standalone binary> <output folder>
 # Uses the current DISPLAY, or starts its own Xvfb when there is none.
 set -euo pipefail
@@ -120,13 +122,17 @@ knob "$work/knob-default.png"
 
 knob_x=$((editor_x + 44))
 knob_y=$((editor_y + 388))
-xdotool mousemove "$knob_x" "$knob_y" mousedown 1
-for step in 10 20 30 40 50 60; do
-    xdotool mousemove "$knob_x" $((knob_y - step))
-    sleep 0.05
-done
-xdotool mouseup 1
-sleep 0.5
+drag_first_knob_up()
+{
+    xdotool mousemove "$knob_x" "$knob_y" mousedown 1
+    for step in 10 20 30 40 50 60; do
+        xdotool mousemove "$knob_x" $((knob_y - step))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.5
+}
+drag_first_knob_up
 knob "$work/knob-dragged.png"
 [[ "$(compare -metric AE "$work/knob-default.png" "$work/knob-dragged.png" null: 2>&1 || true)" != 0 ]] \
     || fail "dragging the first knob up did not move it"
@@ -136,5 +142,32 @@ sleep 0.5
 knob "$work/knob-reset.png"
 [[ "$(compare -metric AE "$work/knob-default.png" "$work/knob-reset.png" null: 2>&1 || true)" == 0 ]] \
     || fail "a double-click did not return the first knob to its default"
+
+# Tweak, type the name of another factory preset, and press Save as a person
+# does. The box's text is committed when the button goes down; that must
+# name the sound, not load "LoFi" (saturation 0.83 dB) over the tweak.
+drag_first_knob_up
+knob "$work/knob-tweaked.png"
+
+xdotool mousemove $((editor_x + 150)) $((editor_y + 15)) click 1
+sleep 0.5
+xdotool type --delay 60 "LoFi"
+sleep 0.3
+xdotool mousemove $((editor_x + 325)) $((editor_y + 15)) mousedown 1
+sleep 0.2
+xdotool mouseup 1
+sleep 1
+
+preset="$XDG_CONFIG_HOME/Application Support/Quillfen/Tape/usr_LoFi.mtpreset"
+[[ -f "$preset" ]] || fail "Save wrote no usr_LoFi.mtpreset"
+[[ "$(stat -c %s "$preset")" == 205 ]] || fail "usr_LoFi.mtpreset is not a 205-byte preset"
+# The saturation child spans bytes 126 to 168; its value is the double at 160,
+# before the child's own (empty) child count.
+saturation="$(od -A n -t f8 -j 160 -N 8 "$preset" | tr -d ' ')"
+awk -v s="$saturation" 'BEGIN { exit !(s > 3.0) }' \
+    || fail "the saved preset holds saturation $saturation dB, not the tweak"
+knob "$work/knob-after-save.png"
+[[ "$(compare -metric AE "$work/knob-tweaked.png" "$work/knob-after-save.png" null: 2>&1 || true)" == 0 ]] \
+    || fail "the first knob moved when the name was typed and saved"
 
 echo "editor window checked; screenshots in $out"

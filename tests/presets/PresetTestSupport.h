@@ -14,8 +14,11 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace juce
 {
@@ -110,6 +113,56 @@ private:
     size_t mappedSize = 0;
     char* start = nullptr;
     int size = 0;
+};
+
+// Makes a folder read-only for as long as it lives. Root writes through
+// permission bits, so when the tests run as root this thread also takes a
+// plain user's file-system identity (setfsuid affects the calling thread
+// only) and the folders above it, all inside the tests' scratch home, are
+// opened for that user to pass through.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folderToProtect) :
+        folder (folderToProtect)
+    {
+        chmod (folder.getFullPathName().toRawUTF8(), 0555);
+
+        if (geteuid() != 0)
+            return;
+
+        const juce::File home (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+        for (auto dir = folder.getParentDirectory(); dir.isAChildOf (home) || dir == home; dir = dir.getParentDirectory())
+        {
+            using Status = struct stat;
+            Status info {};
+            stat (dir.getFullPathName().toRawUTF8(), &info);
+            openedFolders.push_back ({ dir, info.st_mode & 07777 });
+            chmod (dir.getFullPathName().toRawUTF8(), (info.st_mode & 07777) | 0111);
+        }
+
+        setfsuid (65534);
+        tookOtherIdentity = true;
+    }
+
+    ~ReadOnlyFolder()
+    {
+        if (tookOtherIdentity)
+            setfsuid (0);
+
+        for (const auto& [dir, mode] : openedFolders)
+            chmod (dir.getFullPathName().toRawUTF8(), mode);
+
+        chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    ReadOnlyFolder (const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator= (const ReadOnlyFolder&) = delete;
+
+private:
+    juce::File folder;
+    std::vector<std::pair<juce::File, mode_t>> openedFolders;
+    bool tookOtherIdentity = false;
 };
 
 // Every test starts from an empty preset folder, whatever ran before it in

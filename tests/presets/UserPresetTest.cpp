@@ -110,7 +110,7 @@ TEST_F (UserPresets, NamesThatCouldLeaveTheFolderAreRefusedByLoadAndSave)
     const auto outsideBefore = outside.findChildFiles (juce::File::findFilesAndDirectories, true).size();
 
     const juce::String unsafeNames[] = {
-        "../evil", "..", "x..y", "a/b", "/tmp/x", "a\\b", "c:x", "~root", "~", "",
+        "../evil", "..", ".", "a/b", "/tmp/x", "a\\b", "c:x", "~root", "~", "",
         "tab\tname", "line\nbreak", juce::String::charToString (0x7f), juce::String::charToString (1),
         "../Tape/x"
     };
@@ -129,7 +129,7 @@ TEST_F (UserPresets, NamesThatCouldLeaveTheFolderAreRefusedByLoadAndSave)
     EXPECT_EQ (outside.findChildFiles (juce::File::findFilesAndDirectories, true).size(), outsideBefore);
     EXPECT_EQ (folderEntries(), juce::StringArray ("usr_bait.mtpreset"));
 
-    for (const auto* safe : { "usr_", "usr_a.b", "usr_R&B \"x\" <y>", ".hidden", "usr_Ünï ☂" })
+    for (const auto* safe : { "usr_", "usr_a.b", "usr_R&B \"x\" <y>", ".hidden", "usr_Ünï ☂", "x..y", "Take 2..." })
         EXPECT_TRUE (marrowtone::isSafePresetName (juce::CharPointer_UTF8 (safe))) << safe;
 }
 
@@ -242,4 +242,131 @@ TEST_F (UserPresets, SavingOverASymbolicLinkReplacesTheLinkNotItsTarget)
     EXPECT_FALSE (userFile ("usr_Link").isSymbolicLink());
     EXPECT_EQ (fileBytes (target), juce::MemoryBlock (BinaryData::hifi_mtpreset, (size_t) BinaryData::hifi_mtpresetSize));
     target.deleteFile();
+}
+
+TEST_F (UserPresets, TypedNamesAreTrimmedPrefixedAndRefusedOnlyWhenNotPortable)
+{
+    struct Case
+    {
+        juce::String typed;
+        juce::String saved;  // the name it is saved under
+        const char* refusal; // a word of the reason, or nullptr when saved
+    };
+
+    const auto letters = [] (int count, const char* letter)
+    { return juce::String::repeatedString (juce::CharPointer_UTF8 (letter), count); };
+
+    // "usr_" and ".mtpreset" take 13 of a file name's 255 bytes.
+    const Case cases[] = {
+        { "Mine", "usr_Mine", nullptr },
+        { "  Mine \t ", "usr_Mine", nullptr },
+        { "Take 2...", "usr_Take 2...", nullptr },
+        { "x..y", "usr_x..y", nullptr },
+        { "Grandma's, Piano", "usr_Grandma's, Piano", nullptr },
+        { juce::CharPointer_UTF8 ("Ünï ☂"), juce::CharPointer_UTF8 ("usr_Ünï ☂"), nullptr },
+        { "usr_kept", "usr_kept", nullptr },
+        { "USR_x", "usr_USR_x", nullptr },
+        { "~home", "usr_~home", nullptr },
+        { letters (242, "n"), "usr_" + letters (242, "n"), nullptr },
+        { letters (121, "é"), "usr_" + letters (121, "é"), nullptr },
+        { "", "usr_", "name" },
+        { "   ", "usr_", "name" },
+        { "usr_", "usr_", "name" },
+        { "usr_  ", "usr_", "name" },
+        { ".", "usr_.", "dot" },
+        { "..", "usr_..", "dot" },
+        { ".hidden", "usr_.hidden", "dot" },
+        { "a/b", "usr_a/b", "contain" },
+        { "a\\b", "usr_a\\b", "contain" },
+        { "c:d", "usr_c:d", "contain" },
+        { "x*y", "usr_x*y", "contain" },
+        { "why?", "usr_why?", "contain" },
+        { "say \"hi\"", "usr_say \"hi\"", "contain" },
+        { "<x>", "usr_<x>", "contain" },
+        { "a|b", "usr_a|b", "contain" },
+        { "tab\tname", "usr_tab\tname", "control" },
+        { "bell\x07", "usr_bell\x07", "control" },
+        { juce::String::charToString (0x7f), "usr_" + juce::String::charToString (0x7f), "control" },
+        { juce::String::charToString (0x90), "usr_" + juce::String::charToString (0x90), "control" },
+        { letters (243, "n"), "usr_" + letters (243, "n"), "long" },
+        { letters (122, "é"), "usr_" + letters (122, "é"), "long" },
+    };
+
+    TapeAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed.quoted());
+        const auto name = marrowtone::userPresetNameFor (c.typed);
+        EXPECT_EQ (name, c.saved);
+
+        const auto problem = marrowtone::presetNameProblem (name);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (problem, "");
+            EXPECT_TRUE (marrowtone::saveUserPreset (processor.parameters, name));
+            EXPECT_TRUE (userFile (name).existsAsFile());
+        }
+        else
+        {
+            EXPECT_TRUE (problem.contains (c.refusal)) << problem;
+        }
+    }
+}
+
+TEST_F (UserPresets, PreparingTheFolderRemovesOnlyTheSavesOwnAbandonedTemporaryFiles)
+{
+    const auto hexName = juce::String::repeatedString ("0123456789abcdef", 2);
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+
+    const auto place = [this, longAgo] (const juce::String& name)
+    {
+        auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText ("x"));
+        EXPECT_TRUE (file.setLastModificationTime (longAgo));
+        return file;
+    };
+
+    const auto abandoned = place (".saving-" + hexName);
+    const juce::StringArray kept { ".saving-" + hexName.toUpperCase(), ".saving-" + hexName + ".mtpreset",
+                                   ".saving-" + hexName.dropLastCharacters (1), "saving-" + hexName, ".saving-",
+                                   ".saving-" + hexName + "x", "usr_Mine.mtpreset", "notes.txt" };
+    for (const auto& name : kept)
+        place (name);
+    place ("sub/.saving-" + hexName);
+    folder.getChildFile (".saving-" + juce::String::repeatedString ("fedcba9876543210", 2)).createDirectory();
+
+    // A save of another instance, still in progress, is left to finish.
+    const auto inProgress = folder.getChildFile (".saving-" + juce::String::repeatedString ("abcdef0123456789", 2));
+    ASSERT_TRUE (inProgress.replaceWithText ("x"));
+
+    const auto before = folderEntries();
+    marrowtone::preparePresetFolder();
+
+    auto expected = before;
+    expected.removeString (abandoned.getFileName());
+    EXPECT_EQ (folderEntries(), expected);
+    EXPECT_FALSE (abandoned.exists());
+    EXPECT_TRUE (folder.getChildFile ("sub/.saving-" + hexName).existsAsFile());
+}
+
+TEST_F (UserPresets, SaveIntoAReadOnlyFolderFailsAndKeepsTheOlderPreset)
+{
+    TapeAudioProcessor processor;
+    processor.loadPreset ("LoFi");
+    ASSERT_TRUE (marrowtone::saveUserPreset (processor.parameters, "usr_Keep"));
+    const auto older = fileBytes (userFile ("usr_Keep"));
+    const auto settings = setUnusualValues (processor);
+
+    bool saved = true;
+    {
+        const ReadOnlyFolder readOnly (folder);
+        saved = marrowtone::saveUserPreset (processor.parameters, "usr_Keep");
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (fileBytes (userFile ("usr_Keep")), older);
+    EXPECT_EQ (folderEntries(), juce::StringArray ("usr_Keep.mtpreset"));
+    EXPECT_EQ (parameterValues (processor), settings);
 }

@@ -1,0 +1,124 @@
+// The editor in a window of its own on the desktop. A stand-in for the window
+// system carries the window: it hands mouse and key events to the editor the
+// way the platform layer does, and paints the window whenever the editor asks
+// for a repaint, keeping the frames. No X window takes part, so nothing else
+// on a shared display can take the keyboard focus away during a test.
+#pragma once
+
+#include "EditorHarness.h"
+
+#include <dlfcn.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// JUCE leaves X errors to the host unless it is a standalone app, and Xlib's
+// own handler ends the process at the first one: a pop-up menu names window
+// types that a display without a window manager does not know, and the
+// mouse cursor is set on the stand-in window, which has no X window. Hosts
+// and the Standalone app ignore X errors; so do these tests.
+inline void ignoreXErrorsAsHostsDo()
+{
+    static const bool installed = []
+    {
+        using Handler = int (*) (void*, void*);
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
+            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*)
+                            { return 0; });
+        return true;
+    }();
+    juce::ignoreUnused (installed);
+}
+
+class ScreenPeer : public juce::ComponentPeer,
+                   private juce::AsyncUpdater
+{
+public:
+    ScreenPeer (juce::Component& window, int flags) :
+        juce::ComponentPeer (window, flags)
+    {
+    }
+    ~ScreenPeer() override { cancelPendingUpdate(); }
+
+    // Frames the "screen" showed, painted one per message-loop turn after a
+    // repaint request, as a window system does.
+    int framesPainted() const { return frameCount; }
+    const juce::Image& lastFrame() const { return frames[1]; }
+    const juce::Image& frameBeforeLast() const { return frames[0]; }
+
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible (bool) override { }
+    void setTitle (const juce::String&) override { }
+    void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    using juce::ComponentPeer::globalToLocal;
+    using juce::ComponentPeer::localToGlobal;
+    void setMinimised (bool) override { }
+    bool isMinimised() const override { return false; }
+    void setFullScreen (bool) override { }
+    bool isFullScreen() const override { return false; }
+    void setIcon (const juce::Image&) override { }
+    bool contains (juce::Point<int> p, bool) const override { return bounds.withZeroOrigin().contains (p); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop (bool) override { return false; }
+    void toFront (bool) override { }
+    void toBehind (juce::ComponentPeer*) override { }
+    bool isFocused() const override { return true; }
+    void grabFocus() override { }
+    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override { }
+    void repaint (const juce::Rectangle<int>&) override { triggerAsyncUpdate(); }
+    void performAnyPendingRepaintsNow() override { handleUpdateNowIfNeeded(); }
+    void setAlpha (float) override { }
+    juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        juce::Image frame (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context (frame);
+            handlePaint (context);
+        }
+
+        frames[0] = frames[1];
+        frames[1] = frame;
+        ++frameCount;
+    }
+
+    juce::Rectangle<int> bounds;
+    juce::Image frames[2];
+    int frameCount = 0;
+};
+
+class ScreenWindow : public juce::Component
+{
+public:
+    explicit ScreenWindow (juce::Component& content)
+    {
+        ignoreXErrorsAsHostsDo();
+        setBounds (content.getBounds().withPosition (100, 100));
+        addAndMakeVisible (content);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~ScreenWindow() override
+    {
+        removeAllChildren();
+        removeFromDesktop();
+    }
+
+    ScreenPeer& peer() { return *dynamic_cast<ScreenPeer*> (getPeer()); }
+
+private:
+    juce::ComponentPeer* createNewPeer (int style, void*) override { return new ScreenPeer (*this, style); }
+};
+
+struct OnScreenEditor : EditorHarness
+{
+    using EditorHarness::EditorHarness;
+
+    ScreenWindow window { *editor };
+};

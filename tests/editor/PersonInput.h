@@ -1,0 +1,119 @@
+// Input as a person gives it: presses of a realistic length with the message
+// loop running while the button is held, typed keys and Return, all
+// delivered through the window's peer as the platform's own events are, so
+// focus changes, modal fields and asynchronous updates happen as they do for
+// a user. The target must be on screen (OnScreenEditor).
+#pragma once
+
+#include "OnScreenEditor.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace person
+{
+// JUCE reads a mouse's position back from the X pointer whenever a modal
+// field closes (as the preset box's text does when a press lands on Save).
+// So the stand-in window is first moved to put the spot under the pointer,
+// as a person moves the mouse there; the pointer itself is left alone, for
+// other programs on a shared display may be using it.
+inline void sendMouse (juce::Component& target, juce::Point<int> where, juce::ModifierKeys buttons)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr) << "put the component on screen first";
+
+    auto& window = peer->getComponent();
+    const auto inWindow = window.getLocalPoint (&target, where);
+    window.setTopLeftPosition (juce::Desktop::getMousePosition() - inWindow);
+
+    juce::ModifierKeys::currentModifiers = buttons;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow.toFloat(), buttons,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+}
+
+// Moves there, presses the left button, holds it for heldMilliseconds while
+// the message loop runs, and lets go; with keys such as Alt held throughout.
+inline void press (juce::Component& target, juce::Point<int> where, int heldMilliseconds = 120, int heldKeys = 0)
+{
+    const juce::ModifierKeys keys (heldKeys), left (heldKeys | juce::ModifierKeys::leftButtonModifier);
+
+    sendMouse (target, where, keys);
+    pumpMessages (20);
+    sendMouse (target, where, left);
+    pumpMessages (heldMilliseconds);
+    sendMouse (target, where, keys);
+    pumpMessages (20);
+}
+
+inline void press (juce::Component& target, int heldMilliseconds = 120)
+{
+    press (target, target.getLocalBounds().getCentre(), heldMilliseconds);
+}
+
+// Two presses in quick succession at one spot.
+inline void doubleClick (juce::Component& target)
+{
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const auto centre = target.getLocalBounds().getCentre();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        sendMouse (target, centre, left);
+        pumpMessages (60);
+        sendMouse (target, centre, {});
+        pumpMessages (60);
+    }
+}
+
+inline void key (juce::Component& anywhereOnScreen, const juce::KeyPress& keyPress)
+{
+    auto* peer = anywhereOnScreen.getPeer();
+    ASSERT_NE (peer, nullptr) << "put the component on screen first";
+
+    peer->handleKeyPress (keyPress);
+    pumpMessages (15);
+}
+
+// Each character as its own key press, to whatever has the keyboard focus.
+inline void type (juce::Component& anywhereOnScreen, const juce::String& text)
+{
+    for (auto character : text)
+        key (anywhereOnScreen, juce::KeyPress ((int) character, {}, character));
+}
+
+inline void pressReturn (juce::Component& anywhereOnScreen)
+{
+    key (anywhereOnScreen, juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+// Opens the box's menu and picks the item with the arrow keys and Return.
+// The menu closes itself in a process that owns no focused X window, as a
+// test process does, so it is opened and used within one turn of the message
+// loop; what the choice sets off is then delivered by the loop as usual.
+inline void chooseFromMenu (juce::ComboBox& box, const juce::String& itemText)
+{
+    int target = -1;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == itemText)
+            target = i;
+    ASSERT_GE (target, 0) << itemText << " is not in the menu";
+
+    // The ticked item starts highlighted; with none ticked the first Down
+    // highlights the first item. The menu skips its headings itself.
+    const auto from = box.indexOfItemId (box.getSelectedId());
+
+    ignoreXErrorsAsHostsDo();
+    box.showPopup();
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (menu->getPeer(), nullptr);
+
+    const auto direction = target > from ? juce::KeyPress::downKey : juce::KeyPress::upKey;
+    for (int step = 0; step < std::abs (target - from); ++step)
+        menu->getPeer()->handleKeyPress (juce::KeyPress (direction));
+
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+}
+} // namespace person
