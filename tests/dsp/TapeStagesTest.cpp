@@ -109,7 +109,7 @@ TEST (TapeStages, HissFollowsTheNoiseParameterInDecibels)
         EXPECT_NEAR (20.0 * std::log10 (hissLevel (decibels) / reference), decibels, 0.3) << decibels << " dB";
 }
 
-TEST (TapeStages, EachChannelHissesUncorrelatedAndMonoHissesOnlyItsOneChannel)
+TEST (TapeStages, EachChannelHissesUncorrelatedAndMonoHissesAtTheLevelOfOneStereoChannel)
 {
     TapeAudioProcessor stereo;
     setParameter (stereo, "noise", 0.0f);
