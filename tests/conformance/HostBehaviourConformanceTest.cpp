@@ -92,6 +92,10 @@ TEST (HostBehaviour, RandomAutomationEvery32SamplesKeepsTheOutputBounded)
         ASSERT_EQ (allocations.allocations(), 0);
         const auto problem = problemWith (buffer);
         ASSERT_TRUE (problem.empty()) << problem << " in block " << block;
+        // Once the input has passed the 12 ms of delay lines, no setting
+        // silences full-scale noise: even -24 dB of drive leaves about -30 dB.
+        if (block > 40)
+            ASSERT_GT (buffer.getMagnitude (0, 32), 1.0e-3f) << "block " << block;
     }
 }
 
@@ -113,6 +117,8 @@ TEST (HostBehaviour, SwitchingFactoryPresetsEveryBlockKeepsTheOutputBounded)
         processor.processBlock (buffer, midi);
         const auto problem = problemWith (buffer);
         ASSERT_TRUE (problem.empty()) << problem << " after " << presets[(size_t) block % presets.size()].name;
+        if (block > 2)
+            ASSERT_GT (buffer.getMagnitude (0, 256), 1.0e-2f) << presets[(size_t) block % presets.size()].name;
     }
 }
 

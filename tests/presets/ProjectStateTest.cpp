@@ -262,12 +262,11 @@ TEST (ProjectState, RestoredValuesAreClampedAndSnappedAndTheNextBlockStoresWhatT
 
     juce::MemoryBlock next;
     processor.getStateInformation (next);
-    EXPECT_EQ (stateText (next), xmlDeclaration
-                                     + "<Tape Preset=\"odd\">"
-                                       "<PARAM id=\"flutter\" value=\"2.0\"/>"
-                                       "<PARAM id=\"lowPass\" value=\"8000.0\"/>"
-                                       "<PARAM id=\"noise\" value=\"-20.0\"/>"
-                                       "<PARAM id=\"saturation\" value=\"-24.0\"/>"
-                                       "<PARAM id=\"wow\" value=\"100.0\"/>"
-                                       "</Tape>");
+    EXPECT_EQ (stateText (next), xmlDeclaration + "<Tape Preset=\"odd\">"
+                                                  "<PARAM id=\"flutter\" value=\"2.0\"/>"
+                                                  "<PARAM id=\"lowPass\" value=\"8000.0\"/>"
+                                                  "<PARAM id=\"noise\" value=\"-20.0\"/>"
+                                                  "<PARAM id=\"saturation\" value=\"-24.0\"/>"
+                                                  "<PARAM id=\"wow\" value=\"100.0\"/>"
+                                                  "</Tape>");
 }

@@ -89,7 +89,11 @@ TEST (ParameterSet, OnlyLowPassIsAWholeNumberParameterTheOthersStepByHundredths)
 {
     TapeAudioProcessor processor;
     const std::pair<const char*, float> steps[] = {
-        { "saturation", 0.01f }, { "lowPass", 1.0f }, { "noise", 0.01f }, { "wow", 0.01f }, { "flutter", 0.01f },
+        { "saturation", 0.01f },
+        { "lowPass", 1.0f },
+        { "noise", 0.01f },
+        { "wow", 0.01f },
+        { "flutter", 0.01f },
     };
 
     for (const auto& [id, step] : steps)

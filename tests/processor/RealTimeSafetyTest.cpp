@@ -52,8 +52,8 @@ namespace
 class ProcessorThatAllocates : public TapeAudioProcessor
 {
 public:
-    explicit ProcessorThatAllocates (std::function<void (ProcessorThatAllocates&, int)> faultToCommit)
-        : fault (std::move (faultToCommit))
+    explicit ProcessorThatAllocates (std::function<void (ProcessorThatAllocates&, int)> faultToCommit) :
+        fault (std::move (faultToCommit))
     {
     }
 
@@ -81,15 +81,24 @@ TEST (RealTimeSafety, GuardCatchesEveryWayJuceAndTheLibraryReachTheHeap)
 {
     using Fault = std::function<void (ProcessorThatAllocates&, int)>;
     const std::pair<const char*, Fault> faults[] = {
-        { "AudioBuffer::setSize", [] (auto& p, int n) { p.scratch.setSize (2, n + (int) p.scratch.getNumSamples() + 1); } },
-        { "temporary AudioBuffer", [] (auto& p, int n) { p.scratch.makeCopyOf (juce::AudioBuffer<float> (2, n + 1)); } },
-        { "HeapBlock malloc", [] (auto& p, int n) { p.block.malloc (n + 1); } },
-        { "HeapBlock calloc", [] (auto& p, int n) { p.block.calloc (n + 1); } },
-        { "HeapBlock realloc", [] (auto& p, int n) { p.block.realloc ((size_t) (n + 1) * 64); } },
-        { "Array growth", [] (auto& p, int n) { p.values.insertMultiple (0, 1.0f, n + 1); } },
-        { "aligned_alloc", [] (auto& p, int) { std::free (p.raw); p.raw = std::aligned_alloc (64, 256); } },
-        { "posix_memalign", [] (auto& p, int) { std::free (p.raw); if (posix_memalign (&p.raw, 64, 256) != 0) p.raw = nullptr; } },
-        { "operator new", [] (auto& p, int n) { p.vector = std::make_unique<std::vector<float>> ((size_t) n); } },
+        { "AudioBuffer::setSize", [] (auto& p, int n)
+          { p.scratch.setSize (2, n + (int) p.scratch.getNumSamples() + 1); } },
+        { "temporary AudioBuffer", [] (auto& p, int n)
+          { p.scratch.makeCopyOf (juce::AudioBuffer<float> (2, n + 1)); } },
+        { "HeapBlock malloc", [] (auto& p, int n)
+          { p.block.malloc (n + 1); } },
+        { "HeapBlock calloc", [] (auto& p, int n)
+          { p.block.calloc (n + 1); } },
+        { "HeapBlock realloc", [] (auto& p, int n)
+          { p.block.realloc ((size_t) (n + 1) * 64); } },
+        { "Array growth", [] (auto& p, int n)
+          { p.values.insertMultiple (0, 1.0f, n + 1); } },
+        { "aligned_alloc", [] (auto& p, int)
+          { std::free (p.raw); p.raw = std::aligned_alloc (64, 256); } },
+        { "posix_memalign", [] (auto& p, int)
+          { std::free (p.raw); if (posix_memalign (&p.raw, 64, 256) != 0) p.raw = nullptr; } },
+        { "operator new", [] (auto& p, int n)
+          { p.vector = std::make_unique<std::vector<float>> ((size_t) n); } },
     };
 
     for (const auto& [what, fault] : faults)
