@@ -7,8 +7,8 @@
 # so it is not part of CI; run it after changing tests or the code they
 # guard:
 #
-#   tools/mutation-check.sh            # every row
-#   tools/mutation-check.sh lowPass    # only rows whose behaviour mentions lowPass
+#   tools/mutation-check.sh                  # every row
+#   tools/mutation-check.sh lowPass "hiss"   # only rows whose behaviour mentions one of these
 #
 # Needs build/ configured and built (cmake --build build --target
 # marrowtone_tests) and an X display or xvfb-run for the editor tests.
@@ -16,7 +16,7 @@ set -euo pipefail
 shopt -u patsub_replacement 2> /dev/null || true
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-only=${1:-}
+patterns=("$@")
 
 files=()
 behaviours=()
@@ -67,8 +67,8 @@ row plugin/PluginProcessor.cpp "the hiss follows the noise parameter in decibels
     'juce::Decibels::decibelsToGain (noiseParameter->load())' \
     'juce::Decibels::decibelsToGain (noiseParameter->load() * 0.5f)'
 row plugin/PluginProcessor.cpp "each channel hisses on its own" \
-    'noiseGenerators[(size_t) channel]->processBuffer' \
-    'noiseGenerators[0]->processBuffer'
+    'buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);' \
+    'buffer.addFrom (channel, 0, noiseBuffer, 0, 0, numSamples);'
 row plugin/PluginProcessor.cpp "the hiss is added to the output" \
     'buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);' \
     'juce::ignoreUnused (channel);'
@@ -82,6 +82,10 @@ row plugin/PluginProcessor.cpp "mono measures its level as stereo does" \
 row plugin/PluginProcessor.cpp "releaseResources keeps what prepare built" \
     'void TapeAudioProcessor::releaseResources() {}' \
     'void TapeAudioProcessor::releaseResources() { preparedBlockSize = 0; }'
+row plugin/PluginProcessor.cpp "every prepare designs the hiss for the new rate" \
+    '        generator = std::make_unique<NoiseGenerator> (newSampleRate);' \
+    '        if (generator == nullptr)
+            generator = std::make_unique<NoiseGenerator> (newSampleRate);'
 row plugin/PluginProcessor.cpp "every prepare rebuilds the wow and flutter lines for the new rate" \
     '        modulator = std::make_unique<WahFlutter> (newSampleRate);' \
     '        if (modulator == nullptr)
@@ -195,7 +199,13 @@ checked=0
 for i in "${!files[@]}"; do
     file=$scratch/src/${files[$i]}
     behaviour=${behaviours[$i]}
-    [ -z "$only" ] || [[ $behaviour == *"$only"* ]] || continue
+    if [ "${#patterns[@]}" -gt 0 ]; then
+        wanted=false
+        for pattern in "${patterns[@]}"; do
+            [[ $behaviour == *"$pattern"* ]] && wanted=true
+        done
+        $wanted || continue
+    fi
     checked=$((checked + 1))
 
     text=$(cat "$file"; printf x)

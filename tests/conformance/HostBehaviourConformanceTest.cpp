@@ -4,10 +4,14 @@
 // change it plays exactly what a freshly prepared instance plays.
 #include "AllocationCounter.h"
 #include "ConformanceSupport.h"
+#include "NoiseGenerator.h"
 #include "PresetLibrary.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace conformance;
 
@@ -143,6 +147,68 @@ TEST (HostBehaviour, PreparingAgainAtANewRateStartsTheChainAfresh)
     // The first ~12 ms are the lines' silence, not the 44.1 kHz material.
     EXPECT_LT (after.getMagnitude (0, 1100), hissDifference);
     EXPECT_GT (after.getMagnitude (0, 9600), 0.3f);
+}
+
+namespace
+{
+// The hiss's level in octave bands from 250 Hz to 16 kHz at 96 kHz, in
+// decibels: its spectrum, which tells the hiss designed for 96 kHz from one
+// designed for another rate.
+std::vector<double> octaveLevelsAt96k (const float* samples, int length)
+{
+    std::vector<double> levels;
+    for (double centre = 250.0; centre <= 16000.0; centre *= 2.0)
+    {
+        std::vector<float> band (samples, samples + length);
+        juce::IIRFilter bandPass;
+        bandPass.setCoefficients (juce::IIRCoefficients::makeBandPass (96000.0, centre, 1.4));
+        bandPass.processSamples (band.data(), length);
+        auto sum = 0.0;
+        for (int i = length / 4; i < length; ++i)
+            sum += (double) band[(size_t) i] * band[(size_t) i];
+        levels.push_back (10.0 * std::log10 (sum));
+    }
+    return levels;
+}
+
+double largestDifferenceInDecibels (const std::vector<double>& a, const std::vector<double>& b)
+{
+    auto largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = juce::jmax (largest, std::abs (a[i] - b[i]));
+    return largest;
+}
+} // namespace
+
+TEST (HostBehaviour, PreparingAgainAtANewRateDesignsTheHissForIt)
+{
+    constexpr int length = 96000;
+    const auto hissSpectrum = [] (bool playedAt44k)
+    {
+        TapeAudioProcessor processor;
+        setParameter (processor, "noise", 0.0f);
+        if (playedAt44k)
+        {
+            processor.prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> played (2, 4410);
+            played.clear();
+            renderInBlocks (processor, played, 512);
+        }
+        processor.prepareToPlay (96000.0, 512);
+        juce::AudioBuffer<float> hiss (2, length);
+        hiss.clear();
+        renderInBlocks (processor, hiss, 512);
+        return octaveLevelsAt96k (hiss.getReadPointer (0), length);
+    };
+
+    const auto fresh = hissSpectrum (false);
+    EXPECT_LT (largestDifferenceInDecibels (hissSpectrum (true), fresh), 1.0);
+
+    // Hiss designed for 44.1 kHz but played at 96 kHz has its bump and its
+    // shelves an octave up, which the comparison sees.
+    std::vector<float> misdesigned ((size_t) length);
+    NoiseGenerator (44100.0).processBuffer (misdesigned.data(), length);
+    EXPECT_GT (largestDifferenceInDecibels (octaveLevelsAt96k (misdesigned.data(), length), fresh), 3.0);
 }
 
 TEST (HostBehaviour, ProcessingBeforeAnyPrepareGivesSilence)

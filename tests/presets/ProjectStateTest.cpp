@@ -243,10 +243,14 @@ TEST (ProjectState, ValueThatIsNotANumberSetsTheDefaultInsteadOfReachingTheAudio
 TEST (ProjectState, RestoredValuesAreClampedAndSnappedAndTheNextBlockStoresWhatTheParametersHold)
 {
     // Each restored value lands on what the parameter already holds once
-    // clamped or snapped: the case in which the old text used to stay behind.
+    // clamped or snapped, after the parameter has been changed and saved
+    // once: the case in which the old text used to stay behind.
     TapeAudioProcessor processor;
-    setParameter (processor, "wow", 100.0f);
-    setParameter (processor, "lowPass", 8000.0f);
+    setParameterValues (processor, { 5.0f, 12000.0f, -30.0f, 50.0f, 50.0f });
+    setParameterValues (processor, { 0.0f, 8000.0f, -20.0f, 100.0f, 2.0f });
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
     const auto block = stateBlock (xmlDeclaration
                                    + "<Tape Preset=\"odd\">"
                                      "<PARAM id=\"flutter\" value=\"2.004\"/>"
