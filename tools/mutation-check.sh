@@ -158,85 +158,92 @@ row plugin/PluginEditor.cpp "the editor is 440 by 440 pixels" \
     'setSize (440, 440);' \
     'setSize (440, 400);'
 
-[ -f "$root/build/CMakeCache.txt" ] || { echo "build/ is not configured; build marrowtone_tests first" >&2; exit 1; }
-
-scratch=$(mktemp -d /tmp/marrowtone-mutation-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
-mkdir -p "$HOME"
-
-# The sources as they stand (committed or not) and the build tree, both with
-# their times kept so that make sees nothing to redo. The build tree names
-# its source and binary folders by absolute path; those are moved to the
-# copies, again without touching a file's time.
-echo "Seeding $scratch from $root ..."
-mkdir -p "$scratch/src"
-(cd "$root" && git ls-files --cached --others --exclude-standard -z \
-    | tar --null --files-from=- --ignore-failed-read -cf - 2> /dev/null) | tar -xf - -C "$scratch/src"
-cp -a "$root/build" "$scratch/build"
-grep -rlIZ -- "$root" "$scratch/build" | while IFS= read -r -d '' file; do
-    touch -r "$file" "$scratch/stamp"
-    sed -i -e "s|$root/build|$scratch/build|g" -e "s|$root|$scratch/src|g" "$file"
-    touch -r "$scratch/stamp" "$file"
-done
-
-export CCACHE_BASEDIR=$scratch
-build() { cmake --build "$scratch/build" -j"${MARROWTONE_JOBS:-2}" --target marrowtone_tests > "$scratch/build.log" 2>&1; }
-run_tests()
+# Read whole before it starts, so that editing this file during a run of
+# half an hour cannot change the run.
+main()
 {
-    timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        "$scratch/build/tests/marrowtone_tests" --gtest_brief=1 --gtest_fail_fast > "$scratch/tests.log" 2>&1
+    [ -f "$root/build/CMakeCache.txt" ] || { echo "build/ is not configured; build marrowtone_tests first" >&2; exit 1; }
+
+    scratch=$(mktemp -d /tmp/marrowtone-mutation-XXXXXX)
+    trap 'rm -rf "$scratch"' EXIT
+    export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
+    mkdir -p "$HOME"
+
+    # The sources as they stand (committed or not) and the build tree, both with
+    # their times kept so that make sees nothing to redo. The build tree names
+    # its source and binary folders by absolute path; those are moved to the
+    # copies, again without touching a file's time.
+    echo "Seeding $scratch from $root ..."
+    mkdir -p "$scratch/src"
+    (cd "$root" && git ls-files --cached --others --exclude-standard -z \
+        | tar --null --files-from=- --ignore-failed-read -cf - 2> /dev/null) | tar -xf - -C "$scratch/src"
+    cp -a "$root/build" "$scratch/build"
+    grep -rlIZ -- "$root" "$scratch/build" | while IFS= read -r -d '' file; do
+        touch -r "$file" "$scratch/stamp"
+        sed -i -e "s|$root/build|$scratch/build|g" -e "s|$root|$scratch/src|g" "$file"
+        touch -r "$scratch/stamp" "$file"
+    done
+
+    export CCACHE_BASEDIR=$scratch
+    build() { cmake --build "$scratch/build" -j"${MARROWTONE_JOBS:-2}" --target marrowtone_tests > "$scratch/build.log" 2>&1; }
+    run_tests()
+    {
+        timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" \
+            "$scratch/build/tests/marrowtone_tests" --gtest_brief=1 --gtest_fail_fast > "$scratch/tests.log" 2>&1
+    }
+
+    build || { tail -20 "$scratch/build.log" >&2; echo "The unchanged sources do not build" >&2; exit 1; }
+    run_tests || { tail -20 "$scratch/tests.log" >&2; echo "The unchanged sources fail their tests" >&2; exit 1; }
+
+    caught=0
+    missed=0
+    broken=0
+    checked=0
+
+    for i in "${!files[@]}"; do
+        file=$scratch/src/${files[$i]}
+        behaviour=${behaviours[$i]}
+        if [ "${#patterns[@]}" -gt 0 ]; then
+            wanted=false
+            for pattern in "${patterns[@]}"; do
+                [[ $behaviour == *"$pattern"* ]] && wanted=true
+            done
+            $wanted || continue
+        fi
+        checked=$((checked + 1))
+
+        text=$(cat "$file"; printf x)
+        text=${text%x}
+        original=${originals[$i]}
+        if [[ $text != *"$original"* ]] || [[ ${text#*"$original"} == *"$original"* ]]; then
+            printf '%-8s %-28s %s (the text is not in the file exactly once)\n' "STALE" "${files[$i]}" "$behaviour"
+            broken=$((broken + 1))
+            continue
+        fi
+
+        cp -p "$file" "$scratch/pristine"
+        printf '%s' "${text/"$original"/"${replacements[$i]}"}" > "$file"
+
+        if ! build; then
+            result=BROKEN
+            broken=$((broken + 1))
+        elif run_tests; then
+            result=MISSED
+            missed=$((missed + 1))
+        else
+            result=caught
+            caught=$((caught + 1))
+        fi
+        printf '%-8s %-28s %s\n' "$result" "${files[$i]}" "$behaviour"
+
+        # Back to the original text, newer than the object built from the fault.
+        cp "$scratch/pristine" "$file"
+        touch "$file"
+    done
+
+    echo
+    echo "$caught of $checked faults caught, $missed missed, $broken that did not apply or build"
+    [ "$missed" -eq 0 ] && [ "$broken" -eq 0 ]
 }
 
-build || { tail -20 "$scratch/build.log" >&2; echo "The unchanged sources do not build" >&2; exit 1; }
-run_tests || { tail -20 "$scratch/tests.log" >&2; echo "The unchanged sources fail their tests" >&2; exit 1; }
-
-caught=0
-missed=0
-broken=0
-checked=0
-
-for i in "${!files[@]}"; do
-    file=$scratch/src/${files[$i]}
-    behaviour=${behaviours[$i]}
-    if [ "${#patterns[@]}" -gt 0 ]; then
-        wanted=false
-        for pattern in "${patterns[@]}"; do
-            [[ $behaviour == *"$pattern"* ]] && wanted=true
-        done
-        $wanted || continue
-    fi
-    checked=$((checked + 1))
-
-    text=$(cat "$file"; printf x)
-    text=${text%x}
-    original=${originals[$i]}
-    if [[ $text != *"$original"* ]] || [[ ${text#*"$original"} == *"$original"* ]]; then
-        printf '%-8s %-28s %s (the text is not in the file exactly once)\n' "STALE" "${files[$i]}" "$behaviour"
-        broken=$((broken + 1))
-        continue
-    fi
-
-    cp -p "$file" "$scratch/pristine"
-    printf '%s' "${text/"$original"/"${replacements[$i]}"}" > "$file"
-
-    if ! build; then
-        result=BROKEN
-        broken=$((broken + 1))
-    elif run_tests; then
-        result=MISSED
-        missed=$((missed + 1))
-    else
-        result=caught
-        caught=$((caught + 1))
-    fi
-    printf '%-8s %-28s %s\n' "$result" "${files[$i]}" "$behaviour"
-
-    # Back to the original text, newer than the object built from the fault.
-    cp "$scratch/pristine" "$file"
-    touch "$file"
-done
-
-echo
-echo "$caught of $checked faults caught, $missed missed, $broken that did not apply or build"
-[ "$missed" -eq 0 ] && [ "$broken" -eq 0 ]
+main
