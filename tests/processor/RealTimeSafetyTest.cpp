@@ -1,5 +1,6 @@
 // Proves processBlock never touches the heap, whatever layout, block size or
-// settings the host uses, including blocks longer than prepared.
+// settings the host uses, including blocks longer than prepared; and that
+// the guard sees every way JUCE and the C++ library reach the heap.
 #include "AllocationCounter.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
