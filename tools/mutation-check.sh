@@ -235,6 +235,11 @@ main()
             caught=$((caught + 1))
         fi
         printf '%-8s %-28s %s\n' "$result" "${files[$i]}" "$behaviour"
+        # The test that caught it, or how the run ended.
+        if [ "$result" = caught ]; then
+            by=$(sed -n 's/^\[  FAILED  \] \([^ ]*\).*/\1/p' "$scratch/tests.log" | head -n 1)
+            printf '         by %s\n' "${by:-a crash or a time-out of the test binary}"
+        fi
 
         # Back to the original text, newer than the object built from the fault.
         cp "$scratch/pristine" "$file"
