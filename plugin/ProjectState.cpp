@@ -7,6 +7,7 @@
 #include "PresetLibrary.h"
 #include "PresetStreamCheck.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -18,6 +19,8 @@ constexpr juce::uint32 magicNumber = 0x21324356;
 constexpr int headerSize = 8;
 constexpr int terminatorSize = 1;
 const juce::Identifier presetAttribute { "Preset" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
 
 // Our own trees are two elements deep. The XML parser recurses once per
 // level, so a block nesting thousands of elements would exhaust the stack.
@@ -103,6 +106,33 @@ std::unique_ptr<juce::XmlElement> parseStateText (const char* block, int sizeInB
 
     return xml;
 }
+
+// The framework clamps and snaps a restored value when it sets the
+// parameter, but when the result equals what the parameter already held it
+// leaves the restored text in the tree, and the next saved block would claim
+// a value the parameter never had. So the tree gets the values the
+// parameters will hold. Not a number is left for the tree replacement to
+// turn into the default.
+void snapToWhatTheParametersHold (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        auto* parameter = state.getParameter (child[idProperty].toString());
+
+        if (parameter == nullptr || ! child.hasProperty (valueProperty))
+            continue;
+
+        const auto restored = (double) child[valueProperty];
+
+        if (std::isnan (restored))
+            continue;
+
+        const auto held = parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) restored));
+
+        if (held != (float) restored)
+            child.setProperty (valueProperty, (double) held, nullptr);
+    }
+}
 } // namespace
 
 void writeProjectState (juce::AudioProcessorValueTreeState& state,
@@ -146,7 +176,11 @@ std::optional<juce::String> readProjectState (juce::AudioProcessorValueTreeState
     xml->removeAttribute (presetAttribute);
 
     if (xml->getTagName().equalsIgnoreCase (state.state.getType().toString()))
-        replaceParameterState (state, juce::ValueTree::fromXml (*xml));
+    {
+        auto tree = juce::ValueTree::fromXml (*xml);
+        snapToWhatTheParametersHold (state, tree);
+        replaceParameterState (state, tree);
+    }
 
     return presetName;
 }

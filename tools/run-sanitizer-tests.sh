@@ -35,10 +35,9 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_afte
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-# The test binary replaces operator new to count allocations. Against the
-# compiler's shared sanitizer runtime that replacement simply wins; it takes
-# its memory from malloc, which the sanitizers still watch, so only the
-# new/delete mismatch checks are lost.
+# The test binary counts allocations on the audio thread. In these trees it
+# leaves the allocator to the sanitizers and counts through their malloc
+# hook, so every check stays on.
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 start=$SECONDS

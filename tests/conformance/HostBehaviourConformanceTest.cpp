@@ -1,18 +1,63 @@
 // Proves the processor survives what hosts do between and during blocks:
-// dense random automation, preset changes every block, repeated or missing
-// prepare calls, layout changes, and a return from extreme settings.
+// dense random automation, preset changes every block, and a return from
+// extreme settings; and that after a new prepare, a release or a layout
+// change it plays exactly what a freshly prepared instance plays.
 #include "AllocationCounter.h"
 #include "ConformanceSupport.h"
+#include "NoiseGenerator.h"
 #include "PresetLibrary.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace conformance;
 
 namespace
 {
 constexpr double rate = 48000.0;
+
+// Wow, flutter and hiss out of the way: what remains is drive, saturation,
+// low-pass and the plain delay of the two centred lines.
+void quietTapeMotionAndHiss (TapeAudioProcessor& processor)
+{
+    setParameter (processor, "wow", 0.0f);
+    setParameter (processor, "flutter", 0.0f);
+    setParameter (processor, "noise", -80.0f);
+}
+
+// The largest difference between two renderings; the hiss at -80 dB, which
+// differs between instances, stays below 2e-4.
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+constexpr float hissDifference = 2.0e-4f;
+
+// What a processor prepared once, now, with the same settings gives for the
+// input. Its empty first block ends the fade-in of the drive, which a
+// processor that has already played has behind it.
+juce::AudioBuffer<float> freshlyPreparedOutput (int channels, double sampleRate, int blockSize, float wow,
+                                                const juce::AudioBuffer<float>& input)
+{
+    TapeAudioProcessor fresh;
+    EXPECT_TRUE (setLayout (fresh, channels));
+    quietTapeMotionAndHiss (fresh);
+    setParameter (fresh, "wow", wow);
+    fresh.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> empty (channels, 0);
+    process (fresh, empty);
+
+    auto output = input;
+    renderInBlocks (fresh, output, blockSize);
+    return output;
+}
 
 void processNoise (TapeAudioProcessor& processor, int channels, int blockSize, int blocks, juce::Random& random)
 {
@@ -51,6 +96,10 @@ TEST (HostBehaviour, RandomAutomationEvery32SamplesKeepsTheOutputBounded)
         ASSERT_EQ (allocations.allocations(), 0);
         const auto problem = problemWith (buffer);
         ASSERT_TRUE (problem.empty()) << problem << " in block " << block;
+        // Once the input has passed the 12 ms of delay lines, no setting
+        // silences full-scale noise: even -24 dB of drive leaves about -30 dB.
+        if (block > 40)
+            ASSERT_GT (buffer.getMagnitude (0, 32), 1.0e-3f) << "block " << block;
     }
 }
 
@@ -72,20 +121,94 @@ TEST (HostBehaviour, SwitchingFactoryPresetsEveryBlockKeepsTheOutputBounded)
         processor.processBlock (buffer, midi);
         const auto problem = problemWith (buffer);
         ASSERT_TRUE (problem.empty()) << problem << " after " << presets[(size_t) block % presets.size()].name;
+        if (block > 2)
+            ASSERT_GT (buffer.getMagnitude (0, 256), 1.0e-2f) << presets[(size_t) block % presets.size()].name;
     }
 }
 
-TEST (HostBehaviour, PreparingTwiceOrProcessingAfterReleaseKeepsWorking)
+TEST (HostBehaviour, PreparingAgainAtANewRateStartsTheChainAfresh)
 {
+    // Played at 44.1 kHz, then prepared at 96 kHz: the output is what a
+    // processor prepared only at 96 kHz gives, so the delay is the 96 kHz
+    // one and nothing played before the prepare comes out after it.
     TapeAudioProcessor processor;
-    juce::Random random (5);
-
+    quietTapeMotionAndHiss (processor);
+    setParameter (processor, "wow", 40.0f);
     processor.prepareToPlay (44100.0, 512);
-    processor.prepareToPlay (96000.0, 128);
-    processNoise (processor, 2, 128, 200, random);
+    auto before = toneWithClicks (2, 44100, 44100.0);
+    renderInBlocks (processor, before, 512);
 
-    processor.releaseResources();
-    processNoise (processor, 2, 128, 200, random);
+    processor.prepareToPlay (96000.0, 256);
+    auto after = toneWithClicks (2, 9600, 96000.0);
+    const auto reference = freshlyPreparedOutput (2, 96000.0, 256, 40.0f, after);
+    renderInBlocks (processor, after, 256);
+
+    EXPECT_LT (largestDifference (after, reference), hissDifference);
+    // The first ~12 ms are the lines' silence, not the 44.1 kHz material.
+    EXPECT_LT (after.getMagnitude (0, 1100), hissDifference);
+    EXPECT_GT (after.getMagnitude (0, 9600), 0.3f);
+}
+
+namespace
+{
+// The hiss's level in octave bands from 250 Hz to 16 kHz at 96 kHz, in
+// decibels: its spectrum, which tells the hiss designed for 96 kHz from one
+// designed for another rate.
+std::vector<double> octaveLevelsAt96k (const float* samples, int length)
+{
+    std::vector<double> levels;
+    for (double centre = 250.0; centre <= 16000.0; centre *= 2.0)
+    {
+        std::vector<float> band (samples, samples + length);
+        juce::IIRFilter bandPass;
+        bandPass.setCoefficients (juce::IIRCoefficients::makeBandPass (96000.0, centre, 1.4));
+        bandPass.processSamples (band.data(), length);
+        auto sum = 0.0;
+        for (int i = length / 4; i < length; ++i)
+            sum += (double) band[(size_t) i] * band[(size_t) i];
+        levels.push_back (10.0 * std::log10 (sum));
+    }
+    return levels;
+}
+
+double largestDifferenceInDecibels (const std::vector<double>& a, const std::vector<double>& b)
+{
+    auto largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = juce::jmax (largest, std::abs (a[i] - b[i]));
+    return largest;
+}
+} // namespace
+
+TEST (HostBehaviour, PreparingAgainAtANewRateDesignsTheHissForIt)
+{
+    constexpr int length = 96000;
+    const auto hissSpectrum = [] (bool playedAt44k)
+    {
+        TapeAudioProcessor processor;
+        setParameter (processor, "noise", 0.0f);
+        if (playedAt44k)
+        {
+            processor.prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> played (2, 4410);
+            played.clear();
+            renderInBlocks (processor, played, 512);
+        }
+        processor.prepareToPlay (96000.0, 512);
+        juce::AudioBuffer<float> hiss (2, length);
+        hiss.clear();
+        renderInBlocks (processor, hiss, 512);
+        return octaveLevelsAt96k (hiss.getReadPointer (0), length);
+    };
+
+    const auto fresh = hissSpectrum (false);
+    EXPECT_LT (largestDifferenceInDecibels (hissSpectrum (true), fresh), 1.0);
+
+    // Hiss designed for 44.1 kHz but played at 96 kHz has its bump and its
+    // shelves an octave up, which the comparison sees.
+    std::vector<float> misdesigned ((size_t) length);
+    NoiseGenerator (44100.0).processBuffer (misdesigned.data(), length);
+    EXPECT_GT (largestDifferenceInDecibels (octaveLevelsAt96k (misdesigned.data(), length), fresh), 3.0);
 }
 
 TEST (HostBehaviour, ProcessingBeforeAnyPrepareGivesSilence)
@@ -98,16 +221,33 @@ TEST (HostBehaviour, ProcessingBeforeAnyPrepareGivesSilence)
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
 }
 
-TEST (HostBehaviour, LayoutChangesBetweenPreparesAreFollowed)
+TEST (HostBehaviour, ReleasingOrChangingTheLayoutBetweenPreparesRendersAsAFreshInstance)
 {
+    // One processor through stereo, mono and stereo again, stopped by the
+    // host halfway through each: it plays what an instance prepared once
+    // for that layout plays. Silence, dry audio or a stale state would not.
+    constexpr int half = 512 * 24;
     TapeAudioProcessor processor;
-    juce::Random random (6);
+    quietTapeMotionAndHiss (processor);
 
-    for (const int channels : { 2, 1, 2, 1 })
+    for (const int channels : { 2, 1, 2 })
     {
         ASSERT_TRUE (setLayout (processor, channels));
         processor.prepareToPlay (rate, 512);
-        processNoise (processor, channels, 512, 100, random);
+        juce::AudioBuffer<float> empty (channels, 0);
+        process (processor, empty);
+        const auto input = toneWithClicks (channels, half * 2, rate);
+        const auto reference = freshlyPreparedOutput (channels, rate, 512, 0.0f, input);
+
+        auto output = input;
+        juce::AudioBuffer<float> firstHalf (output.getArrayOfWritePointers(), channels, 0, half);
+        juce::AudioBuffer<float> secondHalf (output.getArrayOfWritePointers(), channels, half, half);
+        renderInBlocks (processor, firstHalf, 512);
+        processor.releaseResources();
+        renderInBlocks (processor, secondHalf, 512);
+
+        EXPECT_LT (largestDifference (output, reference), hissDifference) << channels << " channels";
+        EXPECT_GT (output.getMagnitude (0, half, half), 0.3f) << channels << " channels";
     }
 }
 

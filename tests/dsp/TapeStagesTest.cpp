@@ -109,7 +109,7 @@ TEST (TapeStages, HissFollowsTheNoiseParameterInDecibels)
         EXPECT_NEAR (20.0 * std::log10 (hissLevel (decibels) / reference), decibels, 0.3) << decibels << " dB";
 }
 
-TEST (TapeStages, EachChannelHissesUncorrelatedAndMonoHissesOnlyItsOneChannel)
+TEST (TapeStages, EachChannelHissesUncorrelatedAndMonoHissesAtTheLevelOfOneStereoChannel)
 {
     TapeAudioProcessor stereo;
     setParameter (stereo, "noise", 0.0f);
@@ -164,4 +164,43 @@ TEST (TapeStages, WowAndFlutterBendThePitchOnlyWhenTurnedUp)
         EXPECT_GE (spread, c.leastSpread) << c.wow << "/" << c.flutter;
         EXPECT_LE (spread, c.mostSpread) << c.wow << "/" << c.flutter;
     }
+}
+
+TEST (TapeStages, WowWobblesAtItsSlowRatesAndFlutterAtItsFastOnes)
+{
+    // How often the pitch swings from above to below its mean in a second:
+    // about 12 times for wow (its 6 Hz part dominates the pitch), about 140
+    // times for flutter (its 70 Hz part does).
+    const auto swingsPerSecond = [] (float wow, float flutter)
+    {
+        TapeAudioProcessor processor;
+        setParameter (processor, "wow", wow);
+        setParameter (processor, "flutter", flutter);
+        setParameter (processor, "noise", -80.0f);
+        const auto output = render (processor, makeSine (2, 96000, sampleRate, 1000.0, 0.5f));
+
+        const auto lengths = periods (output.getReadPointer (0), 48000, 96000);
+        auto mean = 0.0;
+        for (auto length : lengths)
+            mean += length / (double) lengths.size();
+
+        // With a hysteresis of 1 % of the period, so that jitter is not counted.
+        auto swings = 0, side = 0;
+        for (auto length : lengths)
+        {
+            const auto deviation = (length - mean) / mean;
+            const auto newSide = deviation > 0.01 ? 1 : deviation < -0.01 ? -1
+                                                                          : side;
+            swings += side != 0 && newSide != side ? 1 : 0;
+            side = newSide;
+        }
+        return swings;
+    };
+
+    const auto wow = swingsPerSecond (100.0f, 0.0f);
+    const auto flutter = swingsPerSecond (0.0f, 100.0f);
+    EXPECT_GE (wow, 8);
+    EXPECT_LE (wow, 20);
+    EXPECT_GE (flutter, 80);
+    EXPECT_LE (flutter, 160);
 }

@@ -3,10 +3,13 @@
 # a dummy JACK server: the checks a Linux DAW's plug-in scan makes.
 set -euo pipefail
 
+source "$(dirname "$0")/dummy-jack.sh"
+run_with_private_shm "$0" "$@"
+
 bundle=$(realpath "$1")
 uri=$2
 work=$(mktemp -d)
-trap 'kill ${jack_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_dummy_jack; rm -rf "$work"' EXIT
 export LV2_PATH=$(dirname "$bundle")
 export HOME=$work XDG_CONFIG_HOME=$work/.config
 
@@ -32,10 +35,7 @@ flutter:Flutter
 PARAMETERS
 
 # jalv needs a JACK server; the dummy backend needs no sound card.
-export JACK_DEFAULT_SERVER=marrowtone-check-$$
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jack.log" 2>&1 &
-jack_pid=$!
-for _ in $(seq 50); do jack_lsp -s "$JACK_DEFAULT_SERVER" > /dev/null 2>&1 && break; sleep 0.1; done
+start_dummy_jack "mt-check-$RANDOM"
 
 # jalv runs until its console prompt reads end of input; two seconds of
 # processing on the JACK thread, then a clean exit, is a successful session.

@@ -4,19 +4,19 @@
 # cassette face in a screenshot of the real window. Needs an X display.
 set -euo pipefail
 
+source "$(dirname "$0")/dummy-jack.sh"
+run_with_private_shm "$0" "$@"
+
 uri=$1
 screenshot=$2
 export LV2_PATH=$(realpath "$(dirname "$3")")/$(basename "$3")
 work=$(mktemp -d)
-trap 'kill ${jalv_pid:-} ${jack_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_dummy_jack ${jalv_pid:-}; rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/.config
 
 fail() { echo "FAIL: $*" >&2; [ -f "$work/jalv.log" ] && cat "$work/jalv.log" >&2; exit 1; }
 
-export JACK_DEFAULT_SERVER=marrowtone-ui-$$
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jack.log" 2>&1 &
-jack_pid=$!
-for _ in $(seq 50); do jack_lsp -s "$JACK_DEFAULT_SERVER" > /dev/null 2>&1 && break; sleep 0.1; done
+start_dummy_jack "mt-ui-$RANDOM"
 
 jalv.gtk3 -n marrowtone-ui "$uri" > "$work/jalv.log" 2>&1 &
 jalv_pid=$!

@@ -239,3 +239,38 @@ TEST (ProjectState, ValueThatIsNotANumberSetsTheDefaultInsteadOfReachingTheAudio
     EXPECT_EQ (parameterValue (processor, "noise"), marrowtone::parameterTable[marrowtone::noiseIndex].defaultValue);
     EXPECT_EQ (processor.getCurrentPreset(), "odd");
 }
+
+TEST (ProjectState, RestoredValuesAreClampedAndSnappedAndTheNextBlockStoresWhatTheParametersHold)
+{
+    // Each restored value lands on what the parameter already holds once
+    // clamped or snapped, after the parameter has been changed and saved
+    // once: the case in which the old text used to stay behind.
+    TapeAudioProcessor processor;
+    setParameterValues (processor, { 5.0f, 12000.0f, -30.0f, 50.0f, 50.0f });
+    setParameterValues (processor, { 0.0f, 8000.0f, -20.0f, 100.0f, 2.0f });
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    const auto block = stateBlock (xmlDeclaration
+                                   + "<Tape Preset=\"odd\">"
+                                     "<PARAM id=\"flutter\" value=\"2.004\"/>"
+                                     "<PARAM id=\"lowPass\" value=\"7999.6\"/>"
+                                     "<PARAM id=\"noise\" value=\"-20.0\"/>"
+                                     "<PARAM id=\"saturation\" value=\"-31.5\"/>"
+                                     "<PARAM id=\"wow\" value=\"250.0\"/>"
+                                     "</Tape>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    const ParameterValues expected { -24.0f, 8000.0f, -20.0f, 100.0f, 2.0f };
+    EXPECT_EQ (parameterValues (processor), expected);
+
+    juce::MemoryBlock next;
+    processor.getStateInformation (next);
+    EXPECT_EQ (stateText (next), xmlDeclaration + "<Tape Preset=\"odd\">"
+                                                  "<PARAM id=\"flutter\" value=\"2.0\"/>"
+                                                  "<PARAM id=\"lowPass\" value=\"8000.0\"/>"
+                                                  "<PARAM id=\"noise\" value=\"-20.0\"/>"
+                                                  "<PARAM id=\"saturation\" value=\"-24.0\"/>"
+                                                  "<PARAM id=\"wow\" value=\"100.0\"/>"
+                                                  "</Tape>");
+}

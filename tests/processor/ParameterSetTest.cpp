@@ -1,6 +1,5 @@
 // Proves the host sees the five parameters in the right order, with their
 // names, ranges, defaults, value text and snapping.
-#include "ParameterTable.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 
@@ -86,14 +85,23 @@ TEST (ParameterSet, NormalisedValueIsLinearInTheRange)
     EXPECT_FLOAT_EQ (saturation->convertTo0to1 (12.0f), 0.75f);
 }
 
-TEST (ParameterSet, TableMatchesWhatTheHostSees)
+TEST (ParameterSet, OnlyLowPassIsAWholeNumberParameterTheOthersStepByHundredths)
 {
     TapeAudioProcessor processor;
-    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+    const std::pair<const char*, float> steps[] = {
+        { "saturation", 0.01f },
+        { "lowPass", 1.0f },
+        { "noise", 0.01f },
+        { "wow", 0.01f },
+        { "flutter", 0.01f },
+    };
+
+    for (const auto& [id, step] : steps)
     {
-        const auto& definition = marrowtone::parameterTable[i];
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) i]);
-        EXPECT_EQ (parameter->getParameterID(), definition.id);
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr, definition.isInteger);
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr, juce::String (id) == "lowPass") << id;
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr, juce::String (id) != "lowPass") << id;
+        EXPECT_FLOAT_EQ (parameter->getNormalisableRange().interval, step) << id;
     }
 }

@@ -62,6 +62,7 @@ TEST (ProcessorIdentity, AcceptsOnlyMatchingMonoOrStereoLayouts)
 TEST (ProcessorIdentity, OffersOneUnnamedProgramThatCannotBeChanged)
 {
     TapeAudioProcessor processor;
+    processor.setCurrentPreset ("usr_Mine");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.setCurrentProgram (3);
@@ -69,6 +70,19 @@ TEST (ProcessorIdentity, OffersOneUnnamedProgramThatCannotBeChanged)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "");
     EXPECT_EQ (processor.getProgramName (7), "");
+
+    // The host's program calls are not the preset menu: the preset name the
+    // project saves stays the user's.
+    EXPECT_EQ (processor.getCurrentPreset(), "usr_Mine");
+}
+
+TEST (ProcessorIdentity, LoadingAPresetLeavesThePresetNameToTheMenu)
+{
+    TapeAudioProcessor processor;
+    processor.setCurrentPreset ("usr_Mine");
+    processor.loadPreset ("LoFi");
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("lowPass")->load(), 12000.0f);
+    EXPECT_EQ (processor.getCurrentPreset(), "usr_Mine");
 }
 
 namespace

@@ -1,10 +1,16 @@
 // Proves processBlock never touches the heap, whatever layout, block size or
-// settings the host uses, including blocks longer than prepared.
+// settings the host uses, including blocks longer than prepared; and that
+// the guard sees every way JUCE and the C++ library reach the heap.
 #include "AllocationCounter.h"
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
 {
@@ -40,12 +46,72 @@ TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
     }
 }
 
-TEST (RealTimeSafety, AllocationCounterSeesAllocations)
+namespace
 {
-    // Guards the guard: if the counting operator new were not linked in, the
-    // test above would pass for the wrong reason.
-    ScopedAllocationCounter counter;
-    auto* data = new std::vector<int> (100);
-    delete data;
-    EXPECT_GE (counter.allocations(), 2);
+// A processor with one of the faults the guard exists for: an allocation
+// slipped into processBlock after the real work.
+class ProcessorThatAllocates : public TapeAudioProcessor
+{
+public:
+    explicit ProcessorThatAllocates (std::function<void (ProcessorThatAllocates&, int)> faultToCommit) :
+        fault (std::move (faultToCommit))
+    {
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        TapeAudioProcessor::processBlock (buffer, midi);
+        fault (*this, buffer.getNumSamples());
+    }
+    using TapeAudioProcessor::processBlock;
+
+    // Members, so that the compiler cannot prove the memory unused and drop
+    // the allocation.
+    juce::AudioBuffer<float> scratch;
+    juce::HeapBlock<float> block;
+    juce::Array<float> values;
+    std::unique_ptr<std::vector<float>> vector;
+    void* raw = nullptr;
+
+private:
+    std::function<void (ProcessorThatAllocates&, int)> fault;
+};
+} // namespace
+
+TEST (RealTimeSafety, GuardCatchesEveryWayJuceAndTheLibraryReachTheHeap)
+{
+    using Fault = std::function<void (ProcessorThatAllocates&, int)>;
+    const std::pair<const char*, Fault> faults[] = {
+        { "AudioBuffer::setSize", [] (auto& p, int n)
+          { p.scratch.setSize (2, n + (int) p.scratch.getNumSamples() + 1); } },
+        { "temporary AudioBuffer", [] (auto& p, int n)
+          { p.scratch.makeCopyOf (juce::AudioBuffer<float> (2, n + 1)); } },
+        { "HeapBlock malloc", [] (auto& p, int n)
+          { p.block.malloc (n + 1); } },
+        { "HeapBlock calloc", [] (auto& p, int n)
+          { p.block.calloc (n + 1); } },
+        { "HeapBlock realloc", [] (auto& p, int n)
+          { p.block.realloc ((size_t) (n + 1) * 64); } },
+        { "Array growth", [] (auto& p, int n)
+          { p.values.insertMultiple (0, 1.0f, n + 1); } },
+        { "aligned_alloc", [] (auto& p, int)
+          { std::free (p.raw); p.raw = std::aligned_alloc (64, 256); } },
+        { "posix_memalign", [] (auto& p, int)
+          { std::free (p.raw); if (posix_memalign (&p.raw, 64, 256) != 0) p.raw = nullptr; } },
+        { "operator new", [] (auto& p, int n)
+          { p.vector = std::make_unique<std::vector<float>> ((size_t) n); } },
+    };
+
+    for (const auto& [what, fault] : faults)
+    {
+        ProcessorThatAllocates processor (fault);
+        processor.prepareToPlay (48000.0, 256);
+        auto buffer = makeSine (2, 256, 48000.0, 440.0, 0.5f);
+        juce::MidiBuffer midi;
+
+        ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        EXPECT_GT (counter.allocations(), 0) << what << " inside processBlock went unseen";
+        std::free (processor.raw);
+    }
 }

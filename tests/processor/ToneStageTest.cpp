@@ -174,7 +174,11 @@ TEST (ToneStage, ExtraChannelsBeyondThePreparedLayoutAreLeftAlone)
     const auto untouched = buffer;
     process (processor, buffer);
 
+    // Channel 0 went through the chain: it now holds the start of the 12 ms
+    // delay, not the tone.
     EXPECT_TRUE (allFinite (buffer));
+    EXPECT_LT (buffer.getMagnitude (0, 0, 200), 0.1f);
+    EXPECT_GT (untouched.getMagnitude (0, 0, 200), 0.4f);
     for (int c = 1; c < 4; ++c)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (buffer.getSample (c, i), untouched.getSample (c, i));

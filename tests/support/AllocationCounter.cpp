@@ -1,60 +1,112 @@
 #include "AllocationCounter.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
 
+// JUCE's HeapBlock, and so AudioBuffer, Array and every temporary buffer,
+// allocates with malloc, calloc and realloc, and the standard library's
+// operator new ends in malloc or aligned_alloc too. So the count is taken at
+// the bottom, in the C allocator itself: nothing that reaches the heap can
+// pass unseen.
 namespace
 {
 thread_local long allocationsOnThisThread = 0;
-thread_local int activeCounters = 0;
 
-void* countedAllocate (std::size_t size)
-{
-    if (activeCounters > 0)
-        ++allocationsOnThisThread;
-
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-void* countedAlignedAllocate (std::size_t size, std::align_val_t alignment)
-{
-    if (activeCounters > 0)
-        ++allocationsOnThisThread;
-
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    if (auto* memory = std::aligned_alloc (align, rounded))
-        return memory;
-
-    throw std::bad_alloc();
-}
+void countAllocation() { ++allocationsOnThisThread; }
 } // namespace
 
-ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsOnThisThread) { ++activeCounters; }
-ScopedAllocationCounter::~ScopedAllocationCounter() { --activeCounters; }
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsOnThisThread) {}
+ScopedAllocationCounter::~ScopedAllocationCounter() = default;
 long ScopedAllocationCounter::allocations() const { return allocationsOnThisThread - startCount; }
 
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAllocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t alignment) { return countedAlignedAllocate (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return countedAlignedAllocate (size, alignment); }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MARROWTONE_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define MARROWTONE_SANITIZER_ALLOCATOR 1
+#endif
+#endif
 
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+#if MARROWTONE_SANITIZER_ALLOCATOR
+
+// The sanitizers bring their own allocator and must keep it; they call this
+// hook for every allocation of any kind.
+extern "C" void __sanitizer_malloc_hook (const volatile void*, std::size_t) { countAllocation(); }
+
+#else
+
+// The replacements hand every request on to glibc's own allocator, which
+// exports its entry points under these names for exactly this purpose.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_valloc (std::size_t);
+    void* __libc_pvalloc (std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_realloc (memory, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** memory, std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        auto* result = __libc_memalign (alignment, size);
+        if (result == nullptr)
+            return ENOMEM;
+
+        *memory = result;
+        return 0;
+    }
+
+    void* valloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_valloc (size);
+    }
+
+    void* pvalloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_pvalloc (size);
+    }
+
+    void free (void* memory) noexcept { __libc_free (memory); }
+}
+
+#endif

@@ -1,5 +1,6 @@
-// Counts heap allocations made by the current thread while a counter is alive,
-// through a replaced global operator new in the test binary.
+// Counts heap allocations made by the current thread while a counter is
+// alive: malloc, calloc, realloc, aligned_alloc, posix_memalign and the
+// operator new built on them, replaced or hooked in the test binary.
 #pragma once
 
 class ScopedAllocationCounter

@@ -33,3 +33,25 @@ inline juce::AudioBuffer<float> makeSine (int channels, int samples, double samp
             buffer.setSample (c, i, level * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
     return buffer;
 }
+
+// Renders the buffer in place in host blocks of the given size.
+inline void renderInBlocks (TapeAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (blockSize, buffer.getNumSamples() - start));
+        process (processor, block);
+    }
+}
+
+// A tone with a click every 997 samples, so that both what is delayed and
+// what is filtered shows in the output.
+inline juce::AudioBuffer<float> toneWithClicks (int channels, int samples, double sampleRate)
+{
+    auto buffer = makeSine (channels, samples, sampleRate, 330.0, 0.4f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; i += 997)
+            buffer.setSample (c, i, 0.9f);
+    return buffer;
+}
