@@ -14,4 +14,11 @@ inline float saturate (float x) noexcept
     const double x2 = (double) (x * x);
     return (float) ((double) x * (105.0 + 10.0 * x2) / (105.0 + x2 * (45.0 + x2)));
 }
+
+// The curve over a stretch of samples, in place.
+inline void saturate (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = saturate (samples[i]);
+}
 } // namespace marrowtone

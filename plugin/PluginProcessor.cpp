@@ -3,6 +3,7 @@
 // hiss) and the project state.
 #include "PluginProcessor.h"
 
+#include "HalfBandOversampler.h"
 #include "NoiseGenerator.h"
 #include "ParameterTable.h"
 #include "PluginEditor.h"
@@ -34,7 +35,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
 // The two wow/flutter delay lines are each centred on 6 ms.
 constexpr double latencyMilliseconds = 12.0;
-constexpr int oversamplingFactorLog2 = 2;
 
 // Below 44.1 kHz the top of the cutoff range no longer fits under Nyquist.
 // Held just under Nyquist, the state-variable filter's states go almost
@@ -59,7 +59,6 @@ TapeAudioProcessor::TapeAudioProcessor()
     noiseParameter = parameters.getRawParameterValue (parameterTable[marrowtone::noiseIndex].id);
     wowParameter = parameters.getRawParameterValue (parameterTable[marrowtone::wowIndex].id);
     flutterParameter = parameters.getRawParameterValue (parameterTable[marrowtone::flutterIndex].id);
-    lowPassFilter.state->type = LowPassParameters::Type::lowPass;
     currentPreset = "Default";
     previousSaturationGain = 0.0f;
 }
@@ -75,19 +74,14 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     preparedChannels = juce::jmin (getMainBusNumOutputChannels(), maxChannels);
 
     lowPassFilter.reset();
-    lowPassFilter.prepare ({ newSampleRate, (juce::uint32) maxBlock, (juce::uint32) preparedChannels });
-    lowPassFilter.state->type = LowPassParameters::Type::lowPass;
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) maxChannels, (size_t) oversamplingFactorLog2,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
+    oversampling = std::make_unique<marrowtone::HalfBandOversampler> (maxBlock);
 
     for (auto& generator : noiseGenerators)
         generator = std::make_unique<NoiseGenerator> (newSampleRate);
     for (auto& modulator : wahFlutters)
         modulator = std::make_unique<WahFlutter> (newSampleRate);
 
-    oversampling->initProcessing ((size_t) maxBlock);
     oversampling->reset();
 
     sampleRate = newSampleRate;
@@ -143,15 +137,12 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     previousSaturationGain = saturationGain;
 
     // Saturation, four times oversampled to keep its harmonics from aliasing.
-    juce::dsp::AudioBlock<float> block (buffer);
-    auto upsampled = oversampling->processSamplesUp (block);
-    for (size_t channel = 0; channel < upsampled.getNumChannels(); ++channel)
+    if (numChannels > 0)
     {
-        auto* samples = upsampled.getChannelPointer (channel);
-        for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-            samples[i] = marrowtone::saturate (samples[i]);
+        auto* upsampled = oversampling->processSamplesUp (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+        marrowtone::saturate (upsampled, 2 * marrowtone::HalfBandOversampler::factor * numSamples);
+        oversampling->processSamplesDown (buffer.getArrayOfWritePointers(), numChannels, numSamples);
     }
-    oversampling->processSamplesDown (block);
 
     // Tape bandwidth closes as the signal gets louder.
     auto levelSum = 0.0f;
@@ -166,8 +157,8 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         cutoff = (float) highestCutoff;
     else if (cutoff <= 1.0f)
         cutoff = 1.0f;
-    lowPassFilter.state->setCutOffFrequency (sampleRate, cutoff);
-    lowPassFilter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    lowPassFilter.setCutOffFrequency (sampleRate, cutoff);
+    lowPassFilter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     // Wow and flutter.
     const auto wow = wowParameter->load();
