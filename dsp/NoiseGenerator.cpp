@@ -71,9 +71,24 @@ void NoiseGenerator::processBuffer (float* samples, int numSamples)
     if (numSamples <= 0)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = random.nextFloat() - 0.5f;
+    drawWhiteNoise (samples, numSamples);
 
     // Each filter keeps its state, so the hiss runs on seamlessly across blocks.
     filters.process (samples, numSamples);
+}
+
+void NoiseGenerator::processPair (NoiseGenerator& first, float* firstSamples, NoiseGenerator& second, float* secondSamples, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    first.drawWhiteNoise (firstSamples, numSamples);
+    second.drawWhiteNoise (secondSamples, numSamples);
+    decltype (filters)::processSideBySide<2> ({ &first.filters, &second.filters }, { firstSamples, secondSamples }, numSamples);
+}
+
+void NoiseGenerator::drawWhiteNoise (float* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = random.nextFloat() - 0.5f;
 }

@@ -12,6 +12,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace marrowtone
 {
 template <int numSections>
@@ -30,40 +32,65 @@ public:
             c[i].set (lane, coefficients.coefficients[i]);
     }
 
-    void process (float* samples, int numSamples) noexcept
+    void process (float* samples, int numSamples) noexcept { processSideBySide<1> ({ this }, { samples }, numSamples); }
+
+    // Runs independent cascades (one per channel) over their own samples in
+    // one loop, so their recursions overlap as well; each gives what its own
+    // process would.
+    template <size_t count>
+    static void processSideBySide (const std::array<PipelinedBiquadCascade*, count>& cascades,
+                                   const std::array<float*, count>& samples,
+                                   int numSamples) noexcept
     {
         if (numSamples <= 0)
             return;
 
-        State state { v1, v2, {} };
+        std::array<State, count> states;
+        for (size_t k = 0; k < count; ++k)
+        {
+            states[k].v1 = cascades[k]->v1;
+            states[k].v2 = cascades[k]->v2;
+            states[k].outputs = Lanes {};
+        }
+
         constexpr auto last = numSections - 1;
         const auto steps = numSamples + last;
         int j = 0;
 
         for (; j < juce::jmin (last, numSamples); ++j)
-            step<true> (state, samples[j], j, numSamples);
+            for (size_t k = 0; k < count; ++k)
+                cascades[k]->template step<true> (states[k], samples[k][j], j, numSamples);
 
         for (; j < numSamples; ++j)
         {
-            step<false> (state, samples[j], j, numSamples);
-            samples[j - last] = state.outputs[(size_t) last];
+            for (size_t k = 0; k < count; ++k)
+            {
+                cascades[k]->template step<false> (states[k], samples[k][j], j, numSamples);
+                samples[k][j - last] = states[k].outputs[(size_t) last];
+            }
         }
 
         for (; j < steps; ++j)
         {
-            step<true> (state, 0.0f, j, numSamples);
-            if (j >= last)
-                samples[j - last] = state.outputs[(size_t) last];
+            for (size_t k = 0; k < count; ++k)
+            {
+                cascades[k]->template step<true> (states[k], 0.0f, j, numSamples);
+                if (j >= last)
+                    samples[k][j - last] = states[k].outputs[(size_t) last];
+            }
         }
 
         // JUCE's IIRFilter clears tiny states after every block.
-        for (size_t lane = 0; lane < numLanes; ++lane)
+        for (size_t k = 0; k < count; ++k)
         {
-            state.v1.set (lane, snappedToZero (state.v1[lane]));
-            state.v2.set (lane, snappedToZero (state.v2[lane]));
+            for (size_t lane = 0; lane < numLanes; ++lane)
+            {
+                states[k].v1.set (lane, snappedToZero (states[k].v1[lane]));
+                states[k].v2.set (lane, snappedToZero (states[k].v2[lane]));
+            }
+            cascades[k]->v1 = states[k].v1;
+            cascades[k]->v2 = states[k].v2;
         }
-        v1 = state.v1;
-        v2 = state.v2;
     }
 
 private:

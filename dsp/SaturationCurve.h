@@ -16,9 +16,5 @@ inline float saturate (float x) noexcept
 }
 
 // The curve over a stretch of samples, in place.
-inline void saturate (float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = saturate (samples[i]);
-}
+void saturate (float* samples, int numSamples) noexcept;
 } // namespace marrowtone

@@ -167,8 +167,11 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         wahFlutters[(size_t) channel]->processSamples (buffer.getWritePointer (channel), numSamples, wow, flutter);
 
     // Hiss, added last so it is neither saturated, filtered nor modulated.
-    for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
-        noiseGenerators[(size_t) channel]->processBuffer (noiseBuffer.getWritePointer (channel), numSamples);
+    if (numChannels >= 2)
+        NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
+                                     *noiseGenerators[1], noiseBuffer.getWritePointer (1), numSamples);
+    else if (numChannels == 1)
+        noiseGenerators[0]->processBuffer (noiseBuffer.getWritePointer (0), numSamples);
     noiseBuffer.applyGain (juce::Decibels::decibelsToGain (noiseParameter->load()));
     for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
         buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);

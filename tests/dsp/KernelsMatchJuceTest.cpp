@@ -266,20 +266,30 @@ TEST (NoiseGenerator, SeededHissIsJucesSixBiquadsOnTheSameRandomSequence)
         for (const auto blockSize : blockSizes)
         {
             const auto what = std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blockSize);
-            std::vector<float> ours ((size_t) lengthFor (blockSize)), theirs (ours.size());
+            const auto length = (size_t) lengthFor (blockSize);
 
-            // A new generator half way, as every prepareToPlay makes.
+            // New generators half way, as every prepareToPlay makes; one
+            // alone, and a stereo pair whose filters run side by side.
             for (const juce::int64 seed : { 1234, 987654321 })
             {
-                NoiseGenerator generator (rate, seed);
-                PlainHiss plain (rate, seed);
-                for (size_t start = 0; start < ours.size(); start += (size_t) blockSize)
+                NoiseGenerator single (rate, seed), left (rate, seed + 1), right (rate, seed + 2);
+                PlainHiss plainSingle (rate, seed), plainLeft (rate, seed + 1), plainRight (rate, seed + 2);
+                std::vector<float> ours[3], theirs[3];
+                for (auto* channels : { ours, theirs })
+                    for (int k = 0; k < 3; ++k)
+                        channels[k].resize (length);
+
+                for (size_t start = 0; start < length; start += (size_t) blockSize)
                 {
-                    const auto length = (int) std::min ((size_t) blockSize, ours.size() - start);
-                    generator.processBuffer (ours.data() + start, length);
-                    plain.processBuffer (theirs.data() + start, length);
+                    const auto n = (int) std::min ((size_t) blockSize, length - start);
+                    single.processBuffer (ours[0].data() + start, n);
+                    NoiseGenerator::processPair (left, ours[1].data() + start, right, ours[2].data() + start, n);
+                    plainSingle.processBuffer (theirs[0].data() + start, n);
+                    plainLeft.processBuffer (theirs[1].data() + start, n);
+                    plainRight.processBuffer (theirs[2].data() + start, n);
                 }
-                expectMatches (ours, theirs, what + ", seed " + std::to_string (seed));
+                for (int k = 0; k < 3; ++k)
+                    expectMatches (ours[k], theirs[k], what + ", seed " + std::to_string (seed) + ", generator " + std::to_string (k));
             }
         }
     }
@@ -314,9 +324,18 @@ std::vector<float> runChain (juce::AudioBuffer<float> audio, double rate, int bl
         tone.lowPass (block, juce::jlimit (1.0f, (float) (rate * 0.5 - 1.0), 18000.0f - 18000.0f * level));
 
         for (int channel = 0; channel < numChannels; ++channel)
-        {
             wahFlutters[(size_t) channel]->processSamples (block.getWritePointer (channel), n, 40.0f, 60.0f);
-            hiss[(size_t) channel].processBuffer (noise.getWritePointer (channel), n);
+        if constexpr (std::is_same_v<Hiss, NoiseGenerator>)
+        {
+            if (numChannels == 2)
+                NoiseGenerator::processPair (hiss[0], noise.getWritePointer (0), hiss[1], noise.getWritePointer (1), n);
+            else
+                hiss[0].processBuffer (noise.getWritePointer (0), n);
+        }
+        else
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+                hiss[(size_t) channel].processBuffer (noise.getWritePointer (channel), n);
         }
         noise.applyGain (0.1f);
         for (int channel = 0; channel < numChannels; ++channel)

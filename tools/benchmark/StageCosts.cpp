@@ -81,8 +81,8 @@ struct StagedChain
 
     void hiss (juce::AudioBuffer<float>& buffer)
     {
-        for (int channel = 0; channel < channels; ++channel)
-            noiseGenerators[(size_t) channel]->processBuffer (noiseBuffer.getWritePointer (channel), buffer.getNumSamples());
+        NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
+                                     *noiseGenerators[1], noiseBuffer.getWritePointer (1), buffer.getNumSamples());
         noiseBuffer.applyGain (0.1f);
         for (int channel = 0; channel < channels; ++channel)
             buffer.addFrom (channel, 0, noiseBuffer, channel, 0, buffer.getNumSamples());
