@@ -1,15 +1,16 @@
 // A row of floats that the kernels compute on side by side: lane-wise +, -, *,
-// reading and setting one lane, and a shift that moves every lane up by one. With GCC or
-// Clang it is the compilers' portable vector type, which becomes SSE, AVX or
-// NEON registers wherever the target has them; elsewhere, or when the build
-// asks for the scalar path (MARROWTONE_SCALAR_KERNELS), it is a plain array
-// with the same operations, so both give the same results.
+// reading and setting one lane, and a shift that moves every lane up by one.
+// With GCC or Clang it is the compilers' portable vector type, which becomes
+// SSE or NEON registers wherever the target has them; elsewhere, or when the
+// build asks for the scalar path (MARROWTONE_SCALAR_KERNELS), it is a plain
+// array with the same operations, so both give the same results.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(MARROWTONE_SCALAR_KERNELS)
+// __builtin_shufflevector came to GCC in version 12.
+#if (defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)) && !defined(MARROWTONE_SCALAR_KERNELS)
 #define MARROWTONE_VECTOR_LANES 1
 #else
 #define MARROWTONE_VECTOR_LANES 0
