@@ -54,10 +54,16 @@ juce::IIRCoefficients makeCoefficients (const HissFilter& filter, double sampleR
 
 NoiseGenerator::NoiseGenerator (double sampleRate)
 {
-    static_assert (std::size (hissFilters) == std::tuple_size_v<decltype (filters)>, "one design per filter");
+    static_assert (std::size (hissFilters) == 6, "one pipeline section per filter");
 
-    for (size_t i = 0; i < filters.size(); ++i)
-        filters[i].setCoefficients (makeCoefficients (hissFilters[i], sampleRate));
+    for (const auto& filter : hissFilters)
+        filters.addSection (makeCoefficients (filter, sampleRate));
+}
+
+NoiseGenerator::NoiseGenerator (double sampleRate, juce::int64 seed) :
+    NoiseGenerator (sampleRate)
+{
+    random.setSeed (seed);
 }
 
 void NoiseGenerator::processBuffer (float* samples, int numSamples)
@@ -65,10 +71,24 @@ void NoiseGenerator::processBuffer (float* samples, int numSamples)
     if (numSamples <= 0)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = random.nextFloat() - 0.5f;
+    drawWhiteNoise (samples, numSamples);
 
     // Each filter keeps its state, so the hiss runs on seamlessly across blocks.
-    for (auto& filter : filters)
-        filter.processSamples (samples, numSamples);
+    filters.process (samples, numSamples);
+}
+
+void NoiseGenerator::processPair (NoiseGenerator& first, float* firstSamples, NoiseGenerator& second, float* secondSamples, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    first.drawWhiteNoise (firstSamples, numSamples);
+    second.drawWhiteNoise (secondSamples, numSamples);
+    decltype (filters)::processSideBySide<2> ({ &first.filters, &second.filters }, { firstSamples, secondSamples }, numSamples);
+}
+
+void NoiseGenerator::drawWhiteNoise (float* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = random.nextFloat() - 0.5f;
 }

@@ -14,4 +14,7 @@ inline float saturate (float x) noexcept
     const double x2 = (double) (x * x);
     return (float) ((double) x * (105.0 + 10.0 * x2) / (105.0 + x2 * (45.0 + x2)));
 }
+
+// The curve over a stretch of samples, in place.
+void saturate (float* samples, int numSamples) noexcept;
 } // namespace marrowtone

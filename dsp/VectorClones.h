@@ -8,7 +8,7 @@
 // the sanitizer's runtime is up, and the instrumented picker crashes the
 // program at start-up.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
-    && !defined(__SANITIZE_THREAD__)
+    && !defined(__SANITIZE_THREAD__) && !defined(MARROWTONE_SCALAR_KERNELS)
 // With 256-bit vectors but no fused multiply-add, so the results stay
 // bit-identical to the baseline version.
 #define MARROWTONE_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))

@@ -3,6 +3,7 @@
 // hiss) and the project state.
 #include "PluginProcessor.h"
 
+#include "HalfBandOversampler.h"
 #include "NoiseGenerator.h"
 #include "ParameterTable.h"
 #include "PluginEditor.h"
@@ -32,8 +33,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
-constexpr int oversamplingFactorLog2 = 2;
-
 // Below 44.1 kHz the top of the cutoff range no longer fits under Nyquist.
 // Held just under Nyquist, the state-variable filter's states go almost
 // undamped and integrate the input, and the next loud block (which lowers the
@@ -62,7 +61,7 @@ double lowPassGroupDelayInSamples (double cutoff, double sampleRate)
 // low-pass at the default cutoff of a quiet passage. Lower cutoffs and loud
 // passages delay a little more, but a latency that moved with them would make
 // hosts re-align the track whenever the knob or the music changed.
-int latencyInSamples (double sampleRate, const juce::dsp::Oversampling<float>& oversampling)
+int latencyInSamples (double sampleRate, const marrowtone::HalfBandOversampler& oversampling)
 {
     const auto defaultCutoff = juce::jmin ((double) marrowtone::parameterTable[marrowtone::lowPassIndex].defaultValue,
                                            highestCutoff (sampleRate));
@@ -84,7 +83,6 @@ TapeAudioProcessor::TapeAudioProcessor()
     noiseParameter = parameters.getRawParameterValue (parameterTable[marrowtone::noiseIndex].id);
     wowParameter = parameters.getRawParameterValue (parameterTable[marrowtone::wowIndex].id);
     flutterParameter = parameters.getRawParameterValue (parameterTable[marrowtone::flutterIndex].id);
-    lowPassFilter.state->type = LowPassParameters::Type::lowPass;
     currentPreset = "Default";
     previousSaturationGain = 0.0f;
 }
@@ -100,19 +98,14 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     preparedChannels = juce::jmin (getMainBusNumOutputChannels(), maxChannels);
 
     lowPassFilter.reset();
-    lowPassFilter.prepare ({ newSampleRate, (juce::uint32) maxBlock, (juce::uint32) preparedChannels });
-    lowPassFilter.state->type = LowPassParameters::Type::lowPass;
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) maxChannels, (size_t) oversamplingFactorLog2,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
+    oversampling = std::make_unique<marrowtone::HalfBandOversampler> (maxBlock);
 
     for (auto& generator : noiseGenerators)
         generator = std::make_unique<NoiseGenerator> (newSampleRate);
     for (auto& modulator : wahFlutters)
         modulator = std::make_unique<WahFlutter> (newSampleRate);
 
-    oversampling->initProcessing ((size_t) maxBlock);
     oversampling->reset();
 
     sampleRate = newSampleRate;
@@ -168,15 +161,12 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     previousSaturationGain = saturationGain;
 
     // Saturation, four times oversampled to keep its harmonics from aliasing.
-    juce::dsp::AudioBlock<float> block (buffer);
-    auto upsampled = oversampling->processSamplesUp (block);
-    for (size_t channel = 0; channel < upsampled.getNumChannels(); ++channel)
+    if (numChannels > 0)
     {
-        auto* samples = upsampled.getChannelPointer (channel);
-        for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-            samples[i] = marrowtone::saturate (samples[i]);
+        auto* upsampled = oversampling->processSamplesUp (buffer.getArrayOfReadPointers(), numChannels, numSamples);
+        marrowtone::saturate (upsampled, 2 * marrowtone::HalfBandOversampler::factor * numSamples);
+        oversampling->processSamplesDown (buffer.getArrayOfWritePointers(), numChannels, numSamples);
     }
-    oversampling->processSamplesDown (block);
 
     // Tape bandwidth closes as the signal gets louder.
     auto levelSum = 0.0f;
@@ -189,8 +179,8 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         cutoff = (float) highestCutoff (sampleRate);
     else if (cutoff <= 1.0f)
         cutoff = 1.0f;
-    lowPassFilter.state->setCutOffFrequency (sampleRate, cutoff);
-    lowPassFilter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    lowPassFilter.setCutOffFrequency (sampleRate, cutoff);
+    lowPassFilter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     // Wow and flutter.
     const auto wow = wowParameter->load();
@@ -199,8 +189,11 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         wahFlutters[(size_t) channel]->processSamples (buffer.getWritePointer (channel), numSamples, wow, flutter);
 
     // Hiss, added last so it is neither saturated, filtered nor modulated.
-    for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
-        noiseGenerators[(size_t) channel]->processBuffer (noiseBuffer.getWritePointer (channel), numSamples);
+    if (numChannels >= 2)
+        NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
+                                     *noiseGenerators[1], noiseBuffer.getWritePointer (1), numSamples);
+    else if (numChannels == 1)
+        noiseGenerators[0]->processBuffer (noiseBuffer.getWritePointer (0), numSamples);
     noiseBuffer.applyGain (juce::Decibels::decibelsToGain (noiseParameter->load()));
     for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
         buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);

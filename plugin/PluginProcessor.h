@@ -2,6 +2,8 @@
 // project state. The signal blocks are built by prepareToPlay only.
 #pragma once
 
+#include "StateVariableLowPass.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -11,6 +13,10 @@
 
 class NoiseGenerator;
 class WahFlutter;
+namespace marrowtone
+{
+class HalfBandOversampler;
+}
 
 class TapeAudioProcessor : public juce::AudioProcessor
 {
@@ -66,16 +72,12 @@ private:
     juce::String currentPreset;
     int currentPresetChangeCount = 0;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    std::unique_ptr<marrowtone::HalfBandOversampler> oversampling;
     std::array<std::unique_ptr<NoiseGenerator>, 2> noiseGenerators;
     std::array<std::unique_ptr<WahFlutter>, 2> wahFlutters;
-    // The state-variable filter is deprecated in JUCE 7 but is exactly the
-    // 12 dB/oct, resonance-1/sqrt(2) low-pass the tape stage is voiced on.
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    using LowPass = juce::dsp::StateVariableFilter::Filter<float>;
-    using LowPassParameters = juce::dsp::StateVariableFilter::Parameters<float>;
-    juce::dsp::ProcessorDuplicator<LowPass, LowPassParameters> lowPassFilter;
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    // JUCE's state-variable low-pass (12 dB/oct, resonance 1/sqrt(2)), the
+    // filter the tape stage is voiced on, with the channels side by side.
+    marrowtone::StateVariableLowPass lowPassFilter;
 
     std::atomic<float>* saturationParameter = nullptr;
     std::atomic<float>* noiseParameter = nullptr;

@@ -11,15 +11,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${MARROWTONE_JOBS:-2}
 
 # -O1 keeps the instrumented build quick and its stack traces readable.
+# build-asan also builds the DSP kernels in their scalar form, so that form
+# passes every test too, at no extra build.
 build_tests()
 {
-    local tree=$1 sanitizers=$2
+    local tree=$1 sanitizers=$2 scalar_kernels=$3
     if [ ! -f "$tree/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$tree" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-            -DMARROWTONE_SANITIZE="$sanitizers"
+            -DMARROWTONE_SANITIZE="$sanitizers" \
+            -DMARROWTONE_SCALAR_KERNELS="$scalar_kernels"
     fi
     flock /tmp/marrowtone-build.lock cmake --build "$tree" -j"$jobs" --target marrowtone_tests
 }
@@ -41,14 +44,14 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 start=$SECONDS
-build_tests "$root/build-asan" "address;undefined"
+build_tests "$root/build-asan" "address;undefined" ON
 echo "build-asan built in $((SECONDS - start)) s"
 start=$SECONDS
 "${display[@]}" "$root/build-asan/tests/marrowtone_tests" --gtest_brief=1
 echo "address and undefined-behaviour tests ran in $((SECONDS - start)) s"
 
 start=$SECONDS
-build_tests "$root/build-tsan" "thread"
+build_tests "$root/build-tsan" "thread" OFF
 echo "build-tsan built in $((SECONDS - start)) s"
 start=$SECONDS
 "${display[@]}" "$root/build-tsan/tests/marrowtone_tests" --gtest_brief=1 --gtest_filter='Threading*'

@@ -1,23 +1,19 @@
 // Where Marrowtone's time goes, without any plug-in wrapper: the processor
 // called directly at three block sizes, and the same chain rebuilt stage by
-// stage from the very objects the processor uses (JUCE's oversampler and
-// state-variable filter, our WahFlutter and NoiseGenerator), each stage timed
-// on its own around every block. The shares are of the sum of the stages.
+// stage from the very objects the processor uses (the half-band oversampler,
+// the state-variable low-pass, WahFlutter and NoiseGenerator), each stage
+// timed on its own around every block. The shares are of the sum of the
+// stages.
 #include "CpuClock.h"
 #include "DemoMusic.h"
+#include "HalfBandOversampler.h"
 #include "NoiseGenerator.h"
+#include "PluginProcessor.h"
 #include "SaturationCurve.h"
+#include "StateVariableLowPass.h"
 #include "WahFlutter.h"
 
 #include <juce_core/juce_core.h>
-
-// The chain's low-pass is the processor's state-variable filter, which JUCE 7
-// deprecates; GCC reports that where the template is defined, so the
-// warning is silenced around the headers.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-#include "PluginProcessor.h"
-#include <juce_dsp/juce_dsp.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <iostream>
 
@@ -51,16 +47,10 @@ double timeProcessor (const juce::AudioBuffer<float>& material, juce::AudioBuffe
 // The processor's chain at its default parameters, stage by stage.
 struct StagedChain
 {
-    using LowPass = juce::dsp::ProcessorDuplicator<juce::dsp::StateVariableFilter::Filter<float>,
-                                                   juce::dsp::StateVariableFilter::Parameters<float>>;
-
     explicit StagedChain (int blockSize) :
-        oversampling (channels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false),
+        oversampling (blockSize),
         noiseBuffer (channels, blockSize)
     {
-        lowPass.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
-        lowPass.state->type = juce::dsp::StateVariableFilter::Parameters<float>::Type::lowPass;
-        oversampling.initProcessing ((size_t) blockSize);
         for (int channel = 0; channel < channels; ++channel)
         {
             wahFlutters[(size_t) channel] = std::make_unique<WahFlutter> (rate);
@@ -70,22 +60,17 @@ struct StagedChain
 
     void tone (juce::AudioBuffer<float>& buffer)
     {
+        const auto numSamples = buffer.getNumSamples();
         buffer.applyGain (1.0f);
-        juce::dsp::AudioBlock<float> block (buffer);
-        auto upsampled = oversampling.processSamplesUp (block);
-        for (size_t channel = 0; channel < upsampled.getNumChannels(); ++channel)
-        {
-            auto* samples = upsampled.getChannelPointer (channel);
-            for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-                samples[i] = marrowtone::saturate (samples[i]);
-        }
-        oversampling.processSamplesDown (block);
+        auto* upsampled = oversampling.processSamplesUp (buffer.getArrayOfReadPointers(), channels, numSamples);
+        marrowtone::saturate (upsampled, channels * marrowtone::HalfBandOversampler::factor * numSamples);
+        oversampling.processSamplesDown (buffer.getArrayOfWritePointers(), channels, numSamples);
 
         auto level = 0.0f;
         for (int channel = 0; channel < channels; ++channel)
-            level += buffer.getRMSLevel (channel, 0, buffer.getNumSamples()) / (float) channels;
-        lowPass.state->setCutOffFrequency (rate, juce::jmax (1.0f, 18000.0f - 18000.0f * level));
-        lowPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+            level += buffer.getRMSLevel (channel, 0, numSamples) / (float) channels;
+        lowPass.setCutOffFrequency (rate, juce::jmax (1.0f, 18000.0f - 18000.0f * level));
+        lowPass.process (buffer.getArrayOfWritePointers(), channels, numSamples);
     }
 
     void wowAndFlutter (juce::AudioBuffer<float>& buffer)
@@ -96,15 +81,15 @@ struct StagedChain
 
     void hiss (juce::AudioBuffer<float>& buffer)
     {
-        for (int channel = 0; channel < channels; ++channel)
-            noiseGenerators[(size_t) channel]->processBuffer (noiseBuffer.getWritePointer (channel), buffer.getNumSamples());
+        NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
+                                     *noiseGenerators[1], noiseBuffer.getWritePointer (1), buffer.getNumSamples());
         noiseBuffer.applyGain (0.1f);
         for (int channel = 0; channel < channels; ++channel)
             buffer.addFrom (channel, 0, noiseBuffer, channel, 0, buffer.getNumSamples());
     }
 
-    juce::dsp::Oversampling<float> oversampling;
-    LowPass lowPass;
+    marrowtone::HalfBandOversampler oversampling;
+    marrowtone::StateVariableLowPass lowPass;
     std::array<std::unique_ptr<WahFlutter>, channels> wahFlutters;
     std::array<std::unique_ptr<NoiseGenerator>, channels> noiseGenerators;
     juce::AudioBuffer<float> noiseBuffer;
