@@ -82,8 +82,9 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
         (size_t) maxChannels, (size_t) oversamplingFactorLog2,
         juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
 
-    for (auto& generator : noiseGenerators)
-        generator = std::make_unique<NoiseGenerator> (newSampleRate);
+    for (size_t channel = 0; channel < noiseGenerators.size(); ++channel)
+        noiseGenerators[channel] = hissSeed ? std::make_unique<NoiseGenerator> (newSampleRate, mixHissSeed (*hissSeed, channel))
+                                            : std::make_unique<NoiseGenerator> (newSampleRate);
     for (auto& modulator : wahFlutters)
         modulator = std::make_unique<WahFlutter> (newSampleRate);
 
@@ -96,6 +97,8 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     noiseBuffer.setSize (maxChannels, maxBlock);
     noiseBuffer.clear();
 }
+
+void TapeAudioProcessor::setHissSeed (std::optional<juce::uint64> seed) { hissSeed = seed; }
 
 void TapeAudioProcessor::releaseResources() {}
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class NoiseGenerator;
 class WahFlutter;
@@ -53,6 +54,11 @@ public:
     juce::String getCurrentPreset() const;
     void setCurrentPreset (const juce::String& name);
 
+    // For offline renders only, never reached by a host: from the next
+    // prepareToPlay on, the hiss is a fixed function of seed (each channel its
+    // own). Without it every preparation draws fresh random hiss.
+    void setHissSeed (std::optional<juce::uint64> seed);
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
@@ -63,6 +69,7 @@ private:
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     std::array<std::unique_ptr<NoiseGenerator>, 2> noiseGenerators;
+    std::optional<juce::uint64> hissSeed;
     std::array<std::unique_ptr<WahFlutter>, 2> wahFlutters;
     // The state-variable filter is deprecated in JUCE 7 but is exactly the
     // 12 dB/oct, resonance-1/sqrt(2) low-pass the tape stage is voiced on.
