@@ -11,7 +11,7 @@ namespace
 // "0:42", "12:05", "1:02:09"
 std::string formatDuration (double seconds)
 {
-    const auto total = (juce::int64) std::ceil (seconds);
+    const auto total = (juce::int64) std::llround (seconds);
     const auto hours = total / 3600;
     const auto minutes = (total / 60) % 60;
     const auto secondsPart = juce::String (total % 60).paddedLeft ('0', 2);
