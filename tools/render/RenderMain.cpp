@@ -12,7 +12,6 @@
 #include <juce_events/juce_events.h>
 
 #include <iostream>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -58,7 +57,7 @@ int renderMany (const RenderOptions& options, const BatchOptions& batch)
         return fail ("nothing was rendered");
     }
 
-    const auto jobs = batch.jobs > 0 ? batch.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
+    const auto jobs = batch.jobs > 0 ? batch.jobs : defaultJobs();
     ProgressBar progress (std::cerr, isatty (STDERR_FILENO) != 0);
     const auto started = juce::Time::getMillisecondCounterHiRes();
 

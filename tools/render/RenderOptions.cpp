@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <sched.h>
+#include <thread>
 
 namespace marrowtone::render
 {
@@ -298,6 +300,16 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
     return result;
 }
 
+int defaultJobs()
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0 && CPU_COUNT (&allowed) > 0)
+        return CPU_COUNT (&allowed);
+
+    return (int) std::max (1u, std::thread::hardware_concurrency());
+}
+
 juce::String usageText()
 {
     juce::StringArray ids;
@@ -341,7 +353,7 @@ juce::String usageText()
         "  --out-dir DIR    the folder to render into (created if missing)",
         "  --recursive      take the subfolders of IN folders too",
         "  --jobs N         render N files at once (default: one per core, here "
-            + juce::String (juce::SystemStats::getNumCpus()) + ")",
+            + juce::String (defaultJobs()) + ")",
         "  --shard K/N      render only the K-th of N equal shares of the batch, taken by",
         "                   sorted relative path, so N machines can share one batch",
         "  --overwrite      replace outputs that already exist",

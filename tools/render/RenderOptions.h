@@ -78,5 +78,9 @@ inline constexpr int mostShards = 1000000;
 // The arguments after the program name.
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments);
 
+// One job per core this process may run on: under taskset, or as a Slurm job
+// given a few cores of a large machine, those cores, not the whole machine's.
+int defaultJobs();
+
 juce::String usageText();
 } // namespace marrowtone::render
