@@ -35,15 +35,15 @@ for i in $(seq -w 1 "$files"); do
     ln -s "$work/music.wav" "$work/library/take$i.wav"
 done
 
-# time_batch JOBS: wall-clock seconds of one whole batch.
+# time_batch JOBS: "WALL CORES", the wall-clock seconds of one whole batch and
+# the cores it kept busy on average (CPU time over wall time). Far fewer cores
+# than jobs means other work had the machine, and the run says little.
 time_batch() {
     rm -rf "$work/out"
-    local start end
-    start=$(date +%s.%N)
-    "$render" --out-dir "$work/out" --seed 1 --jobs "$1" "$work/library" 2> "$work/stderr.txt" \
+    local TIMEFORMAT='%R %U %S' timing
+    timing=$( { time "$render" --out-dir "$work/out" --seed 1 --jobs "$1" "$work/library" 2> "$work/stderr.txt"; } 2>&1) \
         || { cat "$work/stderr.txt" >&2; exit 1; }
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+    awk '{ printf "%.3f %.2f\n", $1, ($2 + $3) / $1 }' <<< "$timing"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
@@ -55,9 +55,12 @@ echo "$files files of $seconds s of stereo 48 kHz audio, $runs runs each, altern
 single=()
 parallel=()
 for run in $(seq "$runs"); do
-    single+=("$(time_batch 1)")
-    parallel+=("$(time_batch "$jobs")")
-    echo "run $run: --jobs 1 ${single[-1]} s, --jobs $jobs ${parallel[-1]} s"
+    read -r wall cores < <(time_batch 1)
+    single+=("$wall")
+    echo -n "run $run: --jobs 1 $wall s ($cores cores busy), "
+    read -r wall cores < <(time_batch "$jobs")
+    parallel+=("$wall")
+    echo "--jobs $jobs $wall s ($cores cores busy)"
 done
 
 one=$(median "${single[@]}")
