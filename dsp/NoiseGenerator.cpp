@@ -52,18 +52,32 @@ juce::IIRCoefficients makeCoefficients (const HissFilter& filter, double sampleR
 }
 } // namespace
 
-NoiseGenerator::NoiseGenerator (double sampleRate)
+juce::uint64 mixHissSeed (juce::uint64 seed, juce::uint64 salt)
+{
+    // SplitMix64's finaliser: every input bit reaches every output bit.
+    auto z = seed + 0x9e3779b97f4a7c15ull * (salt + 1);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+NoiseGenerator::NoiseGenerator (double sampleRate) :
+    NoiseGenerator (sampleRate, juce::Random())
+{
+}
+
+NoiseGenerator::NoiseGenerator (double sampleRate, juce::uint64 seed) :
+    NoiseGenerator (sampleRate, juce::Random ((juce::int64) seed))
+{
+}
+
+NoiseGenerator::NoiseGenerator (double sampleRate, juce::Random source) :
+    random (source)
 {
     static_assert (std::size (hissFilters) == 6, "one pipeline section per filter");
 
     for (const auto& filter : hissFilters)
         filters.addSection (makeCoefficients (filter, sampleRate));
-}
-
-NoiseGenerator::NoiseGenerator (double sampleRate, juce::int64 seed) :
-    NoiseGenerator (sampleRate)
-{
-    random.setSeed (seed);
 }
 
 void NoiseGenerator::processBuffer (float* samples, int numSamples)

@@ -8,10 +8,13 @@
 class NoiseGenerator
 {
 public:
+    // Seeded from the time and the generator's own address, so every generator
+    // (every channel, every plug-in instance) hisses differently.
     explicit NoiseGenerator (double sampleRate);
-    // The same hiss drawn from a fixed random sequence, for checks that need
-    // to know it.
-    NoiseGenerator (double sampleRate, juce::int64 seed);
+
+    // Draws the same hiss for the same seed, for offline renders that must be
+    // reproducible. Nearby seeds give unrelated sequences.
+    NoiseGenerator (double sampleRate, juce::uint64 seed);
 
     // Overwrites numSamples samples with new hiss, continuing the previous block.
     void processBuffer (float* samples, int numSamples);
@@ -21,10 +24,16 @@ public:
     static void processPair (NoiseGenerator& first, float* firstSamples, NoiseGenerator& second, float* secondSamples, int numSamples);
 
 private:
+    NoiseGenerator (double sampleRate, juce::Random source);
+
     void drawWhiteNoise (float* samples, int numSamples);
 
     marrowtone::PipelinedBiquadCascade<6> filters;
-    // Seeds itself from the time and its own address, so every generator (every
-    // channel, every instance) hisses differently.
     juce::Random random;
 };
+
+// A well-spread seed from a base seed and a salt (a channel, a file), so that
+// the salts 0, 1, 2... of one base seed give independent hiss. juce::Random is
+// a linear congruential generator: seeds that differ by little would
+// otherwise start sequences that differ by little too.
+juce::uint64 mixHissSeed (juce::uint64 seed, juce::uint64 salt);

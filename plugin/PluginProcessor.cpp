@@ -101,8 +101,9 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 
     oversampling = std::make_unique<marrowtone::HalfBandOversampler> (maxBlock);
 
-    for (auto& generator : noiseGenerators)
-        generator = std::make_unique<NoiseGenerator> (newSampleRate);
+    for (size_t channel = 0; channel < noiseGenerators.size(); ++channel)
+        noiseGenerators[channel] = hissSeed ? std::make_unique<NoiseGenerator> (newSampleRate, mixHissSeed (*hissSeed, channel))
+                                            : std::make_unique<NoiseGenerator> (newSampleRate);
     for (auto& modulator : wahFlutters)
         modulator = std::make_unique<WahFlutter> (newSampleRate);
 
@@ -114,6 +115,8 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     noiseBuffer.setSize (maxChannels, maxBlock);
     noiseBuffer.clear();
 }
+
+void TapeAudioProcessor::setHissSeed (std::optional<juce::uint64> seed) { hissSeed = seed; }
 
 void TapeAudioProcessor::releaseResources() {}
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class NoiseGenerator;
 class WahFlutter;
@@ -63,6 +64,11 @@ public:
     // host restored a project (or undid one) and show the name it brought.
     int getCurrentPresetChangeCount() const;
 
+    // For offline renders only, never reached by a host: from the next
+    // prepareToPlay on, the hiss is a fixed function of seed (each channel its
+    // own). Without it every preparation draws fresh random hiss.
+    void setHissSeed (std::optional<juce::uint64> seed);
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
@@ -74,6 +80,7 @@ private:
 
     std::unique_ptr<marrowtone::HalfBandOversampler> oversampling;
     std::array<std::unique_ptr<NoiseGenerator>, 2> noiseGenerators;
+    std::optional<juce::uint64> hissSeed;
     std::array<std::unique_ptr<WahFlutter>, 2> wahFlutters;
     // JUCE's state-variable low-pass (12 dB/oct, resonance 1/sqrt(2)), the
     // filter the tape stage is voiced on, with the channels side by side.

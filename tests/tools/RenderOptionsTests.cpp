@@ -72,7 +72,7 @@ TEST (RenderOptions, EveryParameterIsAcceptedAtBothEndsOfItsRange)
 
             ASSERT_EQ (parsed.error, OptionError::none) << setting << ": " << parsed.message;
             ASSERT_EQ (parsed.options.settings.size(), 1u);
-            EXPECT_EQ (parsed.options.settings[0].index, (int)i);
+            EXPECT_EQ (parsed.options.settings[0].index, (int) i);
             EXPECT_EQ (parsed.options.settings[0].value, value);
         }
     }
@@ -88,6 +88,40 @@ TEST (RenderOptions, NumbersMayUseDecimalsAndExponents)
     EXPECT_EQ (parsed.options.settings[1].value, -0.25f);
     EXPECT_EQ (parsed.options.processorRate, 44100.5);
     EXPECT_EQ (parsed.options.blockSize, largestBlockSize);
+}
+
+TEST (RenderOptions, OutDirMakesABatchOfEveryFileArgument)
+{
+    const auto parsed = parse ({ "--out-dir", "wet", "dry", "--recursive", "--seed", "18446744073709551615", "one.wav",
+                                 "--jobs", "3", "--shard", "2/5", "--overwrite", "--set", "wow=10" });
+
+    ASSERT_EQ (parsed.error, OptionError::none) << parsed.message;
+    ASSERT_TRUE (parsed.batch.has_value());
+    const auto& batch = *parsed.batch;
+    EXPECT_EQ (batch.outputFolder, "wet");
+    EXPECT_EQ (batch.inputs, juce::StringArray ("dry", "one.wav"));
+    EXPECT_TRUE (batch.recursive);
+    EXPECT_TRUE (batch.overwrite);
+    EXPECT_EQ (batch.jobs, 3);
+    EXPECT_EQ (batch.shardIndex, 2);
+    EXPECT_EQ (batch.shardCount, 5);
+    EXPECT_EQ (parsed.options.seed, 18446744073709551615ull);
+    ASSERT_EQ (parsed.options.settings.size(), 1u);
+
+    // The defaults: every core, the whole batch, nothing replaced.
+    const auto plain = parse ({ "--out-dir", "wet", "a.wav" });
+    ASSERT_TRUE (plain.batch.has_value());
+    EXPECT_EQ (plain.batch->jobs, 0);
+    EXPECT_EQ (plain.batch->shardIndex, 1);
+    EXPECT_EQ (plain.batch->shardCount, 1);
+    EXPECT_FALSE (plain.batch->recursive);
+    EXPECT_FALSE (plain.batch->overwrite);
+    EXPECT_FALSE (plain.options.seed.has_value());
+
+    // Two files without --out-dir stay one render, seeded or not.
+    const auto single = parse ({ "in.wav", "out.wav", "--seed", "0" });
+    EXPECT_FALSE (single.batch.has_value());
+    EXPECT_EQ (single.options.seed, 0ull);
 }
 
 TEST (RenderOptions, HelpAndListPresetsNeedNoFiles)
@@ -141,12 +175,34 @@ TEST (RenderOptions, EachMalformedCommandLineNamesItsError)
         { { "in.wav", "out.wav", "--rate", "-44100" }, OptionError::badRate },
         { { "in.wav", "out.wav", "--rate", "7999" }, OptionError::badRate },
         { { "in.wav", "out.wav", "--rate", "384001" }, OptionError::badRate },
+        { { "in.wav", "out.wav", "--seed" }, OptionError::missingValue },
+        { { "in.wav", "out.wav", "--seed", "-1" }, OptionError::badSeed },
+        { { "in.wav", "out.wav", "--seed", "1.5" }, OptionError::badSeed },
+        { { "in.wav", "out.wav", "--seed", "0x10" }, OptionError::badSeed },
+        { { "in.wav", "out.wav", "--seed", "18446744073709551616" }, OptionError::badSeed },
+        { { "in.wav", "out.wav", "--seed", "" }, OptionError::badSeed },
+        { { "--out-dir" }, OptionError::missingValue },
+        { { "--out-dir", "", "a.wav" }, OptionError::missingValue },
+        { { "--out-dir", "wet" }, OptionError::missingFiles },
+        { { "--out-dir", "wet", "a.wav", "--jobs", "0" }, OptionError::badJobs },
+        { { "--out-dir", "wet", "a.wav", "--jobs", "1025" }, OptionError::badJobs },
+        { { "--out-dir", "wet", "a.wav", "--jobs", "two" }, OptionError::badJobs },
+        { { "--out-dir", "wet", "a.wav", "--shard", "0/3" }, OptionError::badShard },
+        { { "--out-dir", "wet", "a.wav", "--shard", "4/3" }, OptionError::badShard },
+        { { "--out-dir", "wet", "a.wav", "--shard", "3" }, OptionError::badShard },
+        { { "--out-dir", "wet", "a.wav", "--shard", "1/0" }, OptionError::badShard },
+        { { "--out-dir", "wet", "a.wav", "--shard", "1/3/4" }, OptionError::badShard },
+        { { "--out-dir", "wet", "a.wav", "--shard", "/3" }, OptionError::badShard },
+        { { "in.wav", "out.wav", "--jobs", "2" }, OptionError::batchOptionWithoutOutputFolder },
+        { { "in.wav", "out.wav", "--shard", "1/2" }, OptionError::batchOptionWithoutOutputFolder },
+        { { "--recursive", "in.wav", "out.wav" }, OptionError::batchOptionWithoutOutputFolder },
+        { { "in.wav", "out.wav", "--overwrite" }, OptionError::batchOptionWithoutOutputFolder },
     };
 
     for (const auto& testCase : cases)
     {
         const auto parsed = parse (testCase.arguments);
-        const auto commandLine = juce::StringArray (testCase.arguments.begin(), (int)testCase.arguments.size())
+        const auto commandLine = juce::StringArray (testCase.arguments.begin(), (int) testCase.arguments.size())
                                      .joinIntoString (" ");
 
         EXPECT_EQ (parsed.error, testCase.expected) << commandLine << " gave: " << parsed.message;

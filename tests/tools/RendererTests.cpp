@@ -3,6 +3,7 @@
 // size, and that what it writes is what the processor made of those blocks.
 #include "ProcessorHarness.h"
 #include "ProcessorSetup.h"
+#include "RenderFolder.h"
 #include "Renderer.h"
 
 #include "ParameterTable.h"
@@ -18,50 +19,6 @@ using namespace marrowtone::render;
 
 namespace
 {
-class RenderFolder
-{
-public:
-    RenderFolder() { folder.createDirectory(); }
-    ~RenderFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    void writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate) const
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            file (name).createOutputStream().release(), sampleRate, (unsigned int)audio.getNumChannels(), 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::String& name, double& sampleRate, int& bitDepth) const
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file (name).createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-
-        sampleRate = reader->sampleRate;
-        bitDepth = (int)reader->bitsPerSample;
-        juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
-    juce::StringArray fileNames() const
-    {
-        juce::StringArray names;
-        for (const auto& entry : folder.findChildFiles (juce::File::findFiles, false, "*"))
-            names.add (entry.getFileName());
-        names.sort (false);
-        return names;
-    }
-
-private:
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render-test", "");
-};
-
 // The hiss is seeded per instance, so two processors only agree up to it;
 // turned down to -80 dB it stays far below the differences a wrong block size,
 // layout or parameter makes.
@@ -171,10 +128,10 @@ TEST (Renderer, KeepsTheProcessorLatencyInTheOutput)
     const auto peak = std::max_element (samples, samples + written.getNumSamples(),
                                         [] (float a, float b)
                                         { return std::abs (a) < std::abs (b); });
-    const auto delay = (int)(peak - samples) - 1000;
+    const auto delay = (int) (peak - samples) - 1000;
     // The filters smear the impulse by a few samples; compensating the
     // latency would move it by hundreds.
-    EXPECT_NEAR (delay, (int)(sampleRate * 0.012), 16);
+    EXPECT_NEAR (delay, (int) (sampleRate * 0.012), 16);
 }
 
 TEST (Renderer, FailureLeavesAnExistingOutputUntouched)
@@ -224,7 +181,7 @@ TEST (ProcessorSetup, SettingsOverrideThePresetTheyFollow)
     // preset nor settings applied before it can pass.
     const auto& presets = marrowtone::factoryPresets();
     const auto differs = [] (float value, marrowtone::ParameterIndex index)
-    { return value != marrowtone::parameterTable[(size_t)index].defaultValue; };
+    { return value != marrowtone::parameterTable[(size_t) index].defaultValue; };
     const auto preset = std::find_if (presets.begin(), presets.end(), [&] (const marrowtone::FactoryPreset& p)
                                       { return differs (p.saturation, marrowtone::saturationIndex) && differs (p.noise, marrowtone::noiseIndex)
                                             && differs (p.flutter, marrowtone::flutterIndex) && p.wow != 77.0f && p.lowPass != 12346.0f; });

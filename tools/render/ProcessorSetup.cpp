@@ -25,10 +25,11 @@ juce::Result setUpProcessor (TapeAudioProcessor& processor, const RenderOptions&
     // published exactly as host automation would be.
     for (const auto& setting : options.settings)
     {
-        auto* parameter = processor.parameters.getParameter (parameterTable[(size_t)setting.index].id);
+        auto* parameter = processor.parameters.getParameter (parameterTable[(size_t) setting.index].id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
     }
 
+    processor.setHissSeed (options.seed);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);

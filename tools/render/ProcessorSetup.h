@@ -10,7 +10,7 @@ class TapeAudioProcessor;
 namespace marrowtone::render
 {
 // Matches the buses to the file (1 or 2 channels), loads the preset, applies
-// the --set values after it and prepares at sampleRate with the option's
+// the --set values after it, seeds the hiss if asked to and prepares at sampleRate with the option's
 // block size. The preset must already be known to exist.
 juce::Result setUpProcessor (TapeAudioProcessor& processor, const RenderOptions& options,
                              int numChannels, double sampleRate);

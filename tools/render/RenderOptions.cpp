@@ -5,8 +5,12 @@
 #include "ParameterTable.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <sched.h>
+#include <thread>
 
 namespace marrowtone::render
 {
@@ -17,7 +21,7 @@ namespace
 std::optional<double> parseNumber (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
-    if (utf8.empty() || std::isspace ((unsigned char)utf8.front()))
+    if (utf8.empty() || std::isspace ((unsigned char) utf8.front()))
         return std::nullopt;
 
     char* end = nullptr;
@@ -32,7 +36,7 @@ int findParameter (const juce::String& id)
 {
     for (size_t i = 0; i < parameterTable.size(); ++i)
         if (id == parameterTable[i].id)
-            return (int)i;
+            return (int) i;
 
     return -1;
 }
@@ -40,7 +44,7 @@ int findParameter (const juce::String& id)
 // Table values print as "8000" and "-24", not "8000.0".
 juce::String formatNumber (double value)
 {
-    return value == std::floor (value) ? juce::String ((juce::int64)value) : juce::String (value);
+    return value == std::floor (value) ? juce::String ((juce::int64) value) : juce::String (value);
 }
 
 juce::String parameterIdList()
@@ -86,23 +90,55 @@ SettingResult parseSetting (const juce::String& text)
 
     // A host would clamp silently; on a command line an out-of-range value is
     // almost always a typo, so it is named instead.
-    const auto& definition = parameterTable[(size_t)index];
+    const auto& definition = parameterTable[(size_t) index];
     if (*value < definition.minimum || *value > definition.maximum)
         return { {}, OptionError::outOfRange, id + "=" + valueText + " is outside " + formatNumber (definition.minimum) + " to " + formatNumber (definition.maximum) };
 
-    return { { index, (float)*value }, OptionError::none, {} };
+    return { { index, (float) *value }, OptionError::none, {} };
 }
 
-std::optional<int> parseBlockSize (const juce::String& text)
+// Digits only: no sign, no spaces, no decimals, and nothing that overflows.
+std::optional<juce::uint64> parseWholeNumber (const juce::String& text,
+                                              juce::uint64 largest = std::numeric_limits<juce::uint64>::max())
 {
-    if (text.isEmpty() || !text.containsOnly ("0123456789") || text.length() > 6)
+    if (text.isEmpty() || !text.containsOnly ("0123456789"))
         return std::nullopt;
 
-    const auto value = text.getIntValue();
-    if (value < 1 || value > largestBlockSize)
+    errno = 0;
+    const auto value = std::strtoull (text.toRawUTF8(), nullptr, 10);
+    if (errno == ERANGE || value > largest)
         return std::nullopt;
 
-    return value;
+    return (juce::uint64) value;
+}
+
+std::optional<int> parseCount (const juce::String& text, int largest)
+{
+    const auto value = parseWholeNumber (text, (juce::uint64) largest);
+    if (!value || *value < 1)
+        return std::nullopt;
+
+    return (int) *value;
+}
+
+struct Shard
+{
+    int index;
+    int count;
+};
+
+std::optional<Shard> parseShard (const juce::String& text)
+{
+    const auto slash = text.indexOfChar ('/');
+    if (slash < 0)
+        return std::nullopt;
+
+    const auto index = parseCount (text.substring (0, slash), mostShards);
+    const auto count = parseCount (text.substring (slash + 1), mostShards);
+    if (!index || !count || *index > *count)
+        return std::nullopt;
+
+    return Shard { *index, *count };
 }
 
 std::optional<double> parseRate (const juce::String& text)
@@ -119,7 +155,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
 {
     ParsedOptions result;
     auto& options = result.options;
+    BatchOptions batch;
     juce::StringArray files;
+    juce::String firstBatchOption; // one that means nothing without --out-dir
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -137,8 +175,16 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             continue;
         }
 
-        const auto takesValue = argument == "--set" || argument == "--preset"
-            || argument == "--rate" || argument == "--block";
+        if (argument == "--recursive" || argument == "--overwrite")
+        {
+            (argument == "--recursive" ? batch.recursive : batch.overwrite) = true;
+            firstBatchOption = firstBatchOption.isEmpty() ? argument : firstBatchOption;
+            continue;
+        }
+
+        const auto takesValue = argument == "--set" || argument == "--preset" || argument == "--rate"
+            || argument == "--block" || argument == "--seed" || argument == "--out-dir"
+            || argument == "--jobs" || argument == "--shard";
 
         if (takesValue)
         {
@@ -172,9 +218,43 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
 
                 options.processorRate = rate;
             }
+            else if (argument == "--seed")
+            {
+                const auto seed = parseWholeNumber (value);
+                if (!seed)
+                    return failure (OptionError::badSeed, "--seed needs a whole number from 0 to " + juce::String (std::numeric_limits<juce::uint64>::max()) + ", got '" + value + "'");
+
+                options.seed = seed;
+            }
+            else if (argument == "--out-dir")
+            {
+                if (value.isEmpty())
+                    return failure (OptionError::missingValue, "--out-dir needs a folder");
+
+                batch.outputFolder = value;
+            }
+            else if (argument == "--jobs")
+            {
+                const auto jobs = parseCount (value, mostJobs);
+                if (!jobs)
+                    return failure (OptionError::badJobs, "--jobs needs a whole number from 1 to " + juce::String (mostJobs) + ", got '" + value + "'");
+
+                batch.jobs = *jobs;
+                firstBatchOption = firstBatchOption.isEmpty() ? argument : firstBatchOption;
+            }
+            else if (argument == "--shard")
+            {
+                const auto shard = parseShard (value);
+                if (!shard)
+                    return failure (OptionError::badShard, "--shard needs K/N with 1 <= K <= N <= " + juce::String (mostShards) + ", got '" + value + "'");
+
+                batch.shardIndex = shard->index;
+                batch.shardCount = shard->count;
+                firstBatchOption = firstBatchOption.isEmpty() ? argument : firstBatchOption;
+            }
             else
             {
-                const auto blockSize = parseBlockSize (value);
+                const auto blockSize = parseCount (value, largestBlockSize);
                 if (!blockSize)
                     return failure (OptionError::badBlockSize,
                                     "--block needs a whole number from 1 to " + juce::String (largestBlockSize)
@@ -195,6 +275,20 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
     if (options.listPresets && files.isEmpty())
         return result;
 
+    if (batch.outputFolder.isNotEmpty())
+    {
+        if (files.isEmpty())
+            return failure (OptionError::missingFiles, "--out-dir needs input files or folders (see --help)");
+
+        batch.inputs = files;
+        result.batch = batch;
+        return result;
+    }
+
+    if (firstBatchOption.isNotEmpty())
+        return failure (OptionError::batchOptionWithoutOutputFolder,
+                        firstBatchOption + " applies only to a batch (--out-dir DIR)");
+
     if (files.size() < 2)
         return failure (OptionError::missingFiles, "needs an input and an output file (see --help)");
 
@@ -206,6 +300,16 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
     return result;
 }
 
+int defaultJobs()
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0 && CPU_COUNT (&allowed) > 0)
+        return CPU_COUNT (&allowed);
+
+    return (int) std::max (1u, std::thread::hardware_concurrency());
+}
+
 juce::String usageText()
 {
     juce::StringArray ids;
@@ -214,28 +318,49 @@ juce::String usageText()
                  + formatNumber (parameter.maximum) + " " + parameter.suffix + ", default "
                  + formatNumber (parameter.defaultValue));
 
-    return "Usage: marrowtone-render IN OUT [--preset NAME] [--set ID=VALUE]... [--rate HZ] [--block N]\n"
-           "       marrowtone-render --list-presets\n"
-           "\n"
-           "Runs a WAV, AIFF or FLAC file (mono or stereo) through the Marrowtone processor\n"
-           "the way a host plays it, and writes OUT as a 24-bit WAV at the input's rate.\n"
-           "Nothing is compensated: the 12 ms latency is in the output, as a host hears it.\n"
-           "OUT is written in full or not at all, and never over IN.\n"
-           "\n"
-           "  --preset NAME    load a factory or user preset first (see --list-presets)\n"
-           "  --set ID=VALUE   set a parameter in its own units, after the preset; repeatable\n"
-           "  --rate HZ        prepare the processor at HZ instead of the file's rate; the\n"
-           "                   samples are not resampled and OUT keeps the file's rate, so\n"
-           "                   this renders what a host running at HZ makes of these samples\n"
-           "                   ("
-        + formatNumber (lowestRate) + " to " + formatNumber (highestRate) + ")\n"
-                                                                            "  --block N        host block size in samples, default 512, the last block shorter\n"
-                                                                            "                   (1 to "
-        + juce::String (largestBlockSize) + ")\n"
-                                            "  --list-presets   print the factory presets, then the user presets, and exit\n"
-                                            "  --help           print this text and exit\n"
-                                            "\n"
-                                            "Parameters:\n"
-        + ids.joinIntoString ("\n") + "\n";
+    const auto rateRange = formatNumber (lowestRate) + " to " + formatNumber (highestRate);
+    const juce::StringArray lines {
+        "Usage: marrowtone-render IN OUT [--preset NAME] [--set ID=VALUE]... [--rate HZ] [--block N] [--seed N]",
+        "       marrowtone-render --out-dir DIR [--recursive] [--jobs N] [--shard K/N] [--overwrite] [options] IN...",
+        "       marrowtone-render --list-presets",
+        "",
+        "Runs a WAV, AIFF or FLAC file (mono or stereo) through the Marrowtone processor",
+        "the way a host plays it, and writes OUT as a 24-bit WAV at the input's rate.",
+        "Nothing is compensated: the 12 ms latency is in the output, as a host hears it.",
+        "OUT is written in full or not at all, and never over IN.",
+        "",
+        "  --preset NAME    load a factory or user preset first (see --list-presets)",
+        "  --set ID=VALUE   set a parameter in its own units, after the preset; repeatable",
+        "  --rate HZ        prepare the processor at HZ instead of the file's rate; the",
+        "                   samples are not resampled and OUT keeps the file's rate, so",
+        "                   this renders what a host running at HZ makes of these samples",
+        "                   (" + rateRange + ")",
+        "  --block N        host block size in samples, default 512, the last block shorter",
+        "                   (1 to " + juce::String (largestBlockSize) + ")",
+        "  --seed N         make the hiss a fixed function of N (0 to 2^64-1), so the same",
+        "                   input and settings give the same file on every run; without it",
+        "                   the hiss is new on every run, as in a host",
+        "  --list-presets   print the factory presets, then the user presets, and exit",
+        "  --help           print this text and exit",
+        "",
+        "Batch (--out-dir): renders every IN file, and the WAV, AIFF and FLAC files in every",
+        "IN folder, into DIR under the same relative path with a .wav ending, with the",
+        "same options for all. A file that fails is reported on one line and the rest go",
+        "on; the exit status is 1 if any failed. Nothing is rendered if two inputs would",
+        "share an output, an output would replace an input, or an output already exists.",
+        "With --seed, each file's hiss follows from N and its relative path alone.",
+        "",
+        "  --out-dir DIR    the folder to render into (created if missing)",
+        "  --recursive      take the subfolders of IN folders too",
+        "  --jobs N         render N files at once (default: one per core, here "
+            + juce::String (defaultJobs()) + ")",
+        "  --shard K/N      render only the K-th of N equal shares of the batch, taken by",
+        "                   sorted relative path, so N machines can share one batch",
+        "  --overwrite      replace outputs that already exist",
+        "",
+        "Parameters:",
+    };
+
+    return lines.joinIntoString ("\n") + "\n" + ids.joinIntoString ("\n") + "\n";
 }
 } // namespace marrowtone::render

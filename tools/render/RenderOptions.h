@@ -24,8 +24,22 @@ struct RenderOptions
     std::vector<ParameterSetting> settings; // command-line order, applied after the preset
     std::optional<double> processorRate;    // empty: the input file's rate
     int blockSize = 512;
+    std::optional<juce::uint64> seed; // empty: random hiss, as in a host
     bool showHelp = false;
     bool listPresets = false;
+};
+
+// What --out-dir adds: many inputs, one output folder, the same RenderOptions
+// (less the two paths) for every file.
+struct BatchOptions
+{
+    juce::String outputFolder;
+    juce::StringArray inputs; // files and folders
+    bool recursive = false;
+    bool overwrite = false;
+    int jobs = 0;       // 0: one per core
+    int shardIndex = 1; // 1-based, of shardCount
+    int shardCount = 1;
 };
 
 enum class OptionError
@@ -39,6 +53,10 @@ enum class OptionError
     outOfRange,
     badBlockSize,
     badRate,
+    badSeed,
+    badJobs,
+    badShard,
+    batchOptionWithoutOutputFolder,
     missingFiles,
     tooManyFiles
 };
@@ -46,6 +64,7 @@ enum class OptionError
 struct ParsedOptions
 {
     RenderOptions options;
+    std::optional<BatchOptions> batch; // set by --out-dir
     OptionError error = OptionError::none;
     juce::String message; // one line, set whenever error is not none
 };
@@ -53,9 +72,15 @@ struct ParsedOptions
 inline constexpr int largestBlockSize = 65536;
 inline constexpr double lowestRate = 8000.0;
 inline constexpr double highestRate = 384000.0;
+inline constexpr int mostJobs = 1024;
+inline constexpr int mostShards = 1000000;
 
 // The arguments after the program name.
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments);
+
+// One job per core this process may run on: under taskset, or as a Slurm job
+// given a few cores of a large machine, those cores, not the whole machine's.
+int defaultJobs();
 
 juce::String usageText();
 } // namespace marrowtone::render

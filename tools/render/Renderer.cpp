@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 namespace marrowtone::render
 {
@@ -41,18 +42,43 @@ juce::String quoted (const juce::File& file)
     return "'" + file.getFullPathName() + "'";
 }
 
+// The output is written under a hidden name beside it, on the same file
+// system, so that one rename publishes it whole (replacing an older output in
+// one step). The name is derived from the output and the process, not drawn
+// at random: outputs within a run are distinct, so concurrent renders of one
+// batch cannot meet, and JUCE's shared random generator is not thread-safe.
+class PartialFile
+{
+public:
+    explicit PartialFile (const juce::File& output) :
+        file (output.getSiblingFile ("." + output.getFileName() + ".partial-" + juce::String (getpid())))
+    {
+        // A killed earlier run may have left one; JUCE's streams would append to it.
+        file.deleteFile();
+    }
+
+    ~PartialFile() { file.deleteFile(); }
+
+    const juce::File file;
+
+    JUCE_DECLARE_NON_COPYABLE (PartialFile)
+};
+
 juce::Result streamThroughProcessor (TapeAudioProcessor& processor, juce::AudioFormatReader& reader,
                                      juce::AudioFormatWriter& writer, int blockSize,
-                                     const ProgressCallback& onProgress)
+                                     const ProgressCallback& onProgress, const std::atomic<bool>* stopRequested)
 {
-    const auto numChannels = (int)reader.numChannels;
+    const auto numChannels = (int) reader.numChannels;
     const auto totalSamples = reader.lengthInSamples;
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
 
     for (juce::int64 position = 0; position < totalSamples; position += blockSize)
     {
-        const auto numSamples = (int)std::min<juce::int64> (blockSize, totalSamples - position);
+        if (stopRequested != nullptr && stopRequested->load())
+            return juce::Result::fail ("interrupted");
+
+        const auto numSamples = (int) std::min<juce::int64> (blockSize, totalSamples - position);
 
         // The last block is shorter, as a host's last block at the end of a
         // range would be; the view keeps the buffer from being reallocated.
@@ -74,7 +100,8 @@ juce::Result streamThroughProcessor (TapeAudioProcessor& processor, juce::AudioF
 }
 } // namespace
 
-juce::Result renderFile (const RenderOptions& options, const ProgressCallback& onProgress)
+juce::Result renderFile (const RenderOptions& options, const ProgressCallback& onProgress,
+                         const std::atomic<bool>* stopRequested)
 {
     const auto input = resolvePath (options.inputPath);
     const auto output = resolvePath (options.outputPath);
@@ -100,15 +127,13 @@ juce::Result renderFile (const RenderOptions& options, const ProgressCallback& o
                                    + " channels; only mono and stereo files can be rendered");
 
     TapeAudioProcessor processor;
-    const auto configured = setUpProcessor (processor, options, (int)reader->numChannels,
+    const auto configured = setUpProcessor (processor, options, (int) reader->numChannels,
                                             options.processorRate.value_or (reader->sampleRate));
     if (configured.failed())
         return configured;
 
-    // Hidden and beside the output, so the final rename stays on one file
-    // system and replaces an older output in one step.
-    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
-    auto stream = temporary.getFile().createOutputStream();
+    PartialFile temporary (output);
+    auto stream = temporary.file.createOutputStream();
 
     if (stream == nullptr)
         return juce::Result::fail ("cannot write to " + quoted (output));
@@ -122,14 +147,15 @@ juce::Result renderFile (const RenderOptions& options, const ProgressCallback& o
 
     stream.release(); // the writer owns it now
 
-    const auto rendered = streamThroughProcessor (processor, *reader, *writer, options.blockSize, onProgress);
+    const auto rendered = streamThroughProcessor (processor, *reader, *writer, options.blockSize, onProgress,
+                                                  stopRequested);
     if (rendered.failed())
         return rendered;
 
     writer.reset(); // completes the WAV header before the file is published
 
     std::error_code error;
-    std::filesystem::rename (toPath (temporary.getFile()), toPath (output), error);
+    std::filesystem::rename (toPath (temporary.file), toPath (output), error);
 
     if (error)
         return juce::Result::fail ("cannot write " + quoted (output) + ": " + juce::String (error.message()));

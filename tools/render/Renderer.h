@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 
 namespace marrowtone::render
@@ -13,7 +14,9 @@ using ProgressCallback = std::function<void (juce::int64 samplesDone, juce::int6
 
 // Renders options.inputPath into options.outputPath as a 24-bit WAV at the
 // input's rate. On failure the message is one line and no output file is
-// left behind (an existing one stays as it was). JUCE must be initialised,
-// because the processor's parameter state runs a timer.
-juce::Result renderFile (const RenderOptions& options, const ProgressCallback& onProgress = {});
+// left behind (an existing one stays as it was). Once stopRequested turns
+// true the render ends early, as a failure, at the next block. JUCE must be
+// initialised, because the processor's parameter state runs a timer.
+juce::Result renderFile (const RenderOptions& options, const ProgressCallback& onProgress = {},
+                         const std::atomic<bool>* stopRequested = nullptr);
 } // namespace marrowtone::render
