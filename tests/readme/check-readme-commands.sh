@@ -20,7 +20,12 @@ commands=$(awk '
     !inside && /^#+ / { macos = ($0 ~ /macOS/) }
     /^```sh$/ { inside = 1; next }
     /^```$/ { inside = 0; next }
-    inside && !macos { sub(/[ \t]+# .*$/, ""); if ($0 !~ /^[ \t]*(#|$)/) print }
+    inside && !macos {
+        sub(/[ \t]+# .*$/, "")
+        if ($0 ~ /\\$/) { held = held substr($0, 1, length($0) - 1); next }
+        $0 = held $0; held = ""
+        if ($0 !~ /^[ \t]*(#|$)/) print
+    }
 ' README.md)
 [ "$(wc -l <<<"$commands")" -ge 10 ] || { echo "FAIL: found only these commands: $commands" >&2; exit 1; }
 
@@ -45,6 +50,15 @@ while IFS= read -r line; do
                 target=${BASH_REMATCH[1]}
                 grep -qE "\.\.\. $target( |$)" <<<"$(cmake --build build --target help)" || fail "no such target"
             fi ;;
+        parallel)
+            # Runs on other machines (over ssh); here: parallel is installed
+            # and the renderer knows every option the wrapped command uses.
+            command -v parallel > /dev/null || { fail "GNU parallel is not installed"; continue; }
+            [[ $line =~ [[:space:]]marrowtone-render[[:space:]] ]] || { fail "parallel runs no marrowtone-render"; continue; }
+            usage=$(build/tools/render/marrowtone-render --help)
+            for option in $(grep -oE -- '--[a-z-]+' <<<"${line#*marrowtone-render}"); do
+                grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$usage" || fail "marrowtone-render has no option $option"
+            done ;;
         sudo)
             [[ ${words[*]} =~ ^sudo\ apt-get\ install\ \./(build/[^ ]+\.deb)$ ]] || { fail "unexpected sudo command"; continue; }
             [ -f "${BASH_REMATCH[1]}" ] || fail "${BASH_REMATCH[1]} does not exist" ;;

@@ -326,7 +326,7 @@ juce::String usageText()
         "",
         "Runs a WAV, AIFF or FLAC file (mono or stereo) through the Marrowtone processor",
         "the way a host plays it, and writes OUT as a 24-bit WAV at the input's rate.",
-        "Nothing is compensated: the 12 ms latency is in the output, as a host hears it.",
+        "Nothing is compensated: the plug-in's latency is in the output, as a host hears it.",
         "OUT is written in full or not at all, and never over IN.",
         "",
         "  --preset NAME    load a factory or user preset first (see --list-presets)",
