@@ -8,6 +8,7 @@
 #include "DemoMusic.h"
 #include "HalfBandOversampler.h"
 #include "NoiseGenerator.h"
+#include "ProcessorHarness.h"
 #include "SaturationCurve.h"
 #include "StateVariableLowPass.h"
 #include "WahFlutter.h"
@@ -297,6 +298,13 @@ TEST (NoiseGenerator, SeededHissIsJucesSixBiquadsOnTheSameRandomSequence)
 
 namespace
 {
+// The drive steps 0, 6, 12, 18, 24 dB from block to block, so its ramps run
+// between different gains.
+float driveForPiece (int start, int blockSize)
+{
+    return (float) ((start / blockSize) % 5) * 6.0f;
+}
+
 // The processor's chain (drive ramp, 4x oversampled saturation, level-driven
 // low-pass, wow and flutter, hiss) around a given oversampler, low-pass and
 // hiss, so the kernels and the JUCE objects they replaced run the same steps.
@@ -312,7 +320,7 @@ std::vector<float> runChain (juce::AudioBuffer<float> audio, double rate, int bl
     inBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int start, bool)
               {
         const auto n = block.getNumSamples();
-        const auto gain = juce::Decibels::decibelsToGain ((float) ((start / blockSize) % 5) * 6.0f);
+        const auto gain = juce::Decibels::decibelsToGain (driveForPiece (start, blockSize));
         block.applyGainRamp (0, n, previousGain, gain);
         previousGain = gain;
         tone.saturate (block);
@@ -422,6 +430,40 @@ TEST (TapeChain, KernelChainWithHissMatchesTheJuceChainItReplaced)
                 const auto theirs = runChain (input, rate, blockSize, juceObjects, plainHiss);
 
                 expectMatches (ours, theirs, describe (rate, blockSize, numChannels, Material::music));
+            }
+        }
+    }
+}
+
+TEST (TapeChain, ProcessorWithSeededHissMatchesTheJuceChainItReplaced)
+{
+    constexpr juce::uint64 seed = 2024;
+    for (const auto rate : rates)
+    {
+        for (const auto blockSize : blockSizes)
+        {
+            for (const auto numChannels : channelCounts)
+            {
+                auto audio = makeMaterial (Material::music, rate, numChannels, lengthFor (blockSize));
+
+                JuceTone juceObjects (rate, blockSize, numChannels);
+                std::array<PlainHiss, 2> plainHiss { PlainHiss (rate, (juce::int64) mixHissSeed (seed, 0)),
+                                                     PlainHiss (rate, (juce::int64) mixHissSeed (seed, 1)) };
+                const auto theirs = runChain (audio, rate, blockSize, juceObjects, plainHiss);
+
+                TapeAudioProcessor processor;
+                const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                ASSERT_TRUE (processor.setBusesLayout ({ { layout }, { layout } }));
+                processor.setHissSeed (seed);
+                setParameter (processor, "wow", 40.0f);
+                setParameter (processor, "flutter", 60.0f);
+                processor.prepareToPlay (rate, blockSize);
+                inBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int start, bool)
+                          {
+                    setParameter (processor, "saturation", driveForPiece (start, blockSize));
+                    process (processor, block); });
+
+                expectMatches (flatten (audio), theirs, "processor " + describe (rate, blockSize, numChannels, Material::music));
             }
         }
     }
