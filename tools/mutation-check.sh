@@ -40,9 +40,9 @@ row plugin/PluginProcessor.cpp "the drive follows the saturation parameter in de
 row plugin/PluginProcessor.cpp "the drive ramps from the previous block's gain" \
     'buffer.applyGainRamp (0, numSamples, previousSaturationGain, saturationGain);' \
     'buffer.applyGain (0, numSamples, saturationGain);'
-row plugin/PluginProcessor.cpp "the saturation runs at four times the host rate" \
-    'constexpr int oversamplingFactorLog2 = 2;' \
-    'constexpr int oversamplingFactorLog2 = 1;'
+row plugin/PluginProcessor.cpp "the saturation curve shapes every oversampled frame" \
+    'marrowtone::saturate (upsampled, 2 * marrowtone::HalfBandOversampler::factor * numSamples);' \
+    'marrowtone::saturate (upsampled, marrowtone::HalfBandOversampler::factor * numSamples);'
 row plugin/PluginProcessor.cpp "the level is the mean of the channels' levels" \
     'const auto level = numChannels > 0 ? levelSum / (float) numChannels : 0.0f;' \
     'const auto level = numChannels > 0 ? levelSum : 0.0f;'
@@ -75,7 +75,7 @@ row plugin/PluginProcessor.cpp "the hiss is added to the output" \
 row plugin/PluginProcessor.cpp "the hiss is added after the low-pass" \
     'buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);' \
     'buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);
-    lowPassFilter.process (juce::dsp::ProcessContextReplacing<float> (block));'
+    lowPassFilter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);'
 row plugin/PluginProcessor.cpp "mono measures its level as stereo does" \
     'levelSum / (float) numChannels' \
     'levelSum / 2.0f'
@@ -83,9 +83,18 @@ row plugin/PluginProcessor.cpp "releaseResources keeps what prepare built" \
     'void TapeAudioProcessor::releaseResources() {}' \
     'void TapeAudioProcessor::releaseResources() { preparedBlockSize = 0; }'
 row plugin/PluginProcessor.cpp "every prepare designs the hiss for the new rate" \
-    '        generator = std::make_unique<NoiseGenerator> (newSampleRate);' \
-    '        if (generator == nullptr)
-            generator = std::make_unique<NoiseGenerator> (newSampleRate);'
+    '        noiseGenerators[channel] = hissSeed' \
+    '        if (noiseGenerators[channel] == nullptr)
+            noiseGenerators[channel] = hissSeed'
+row plugin/PluginProcessor.cpp "with a seed each channel still hisses on its own" \
+    'mixHissSeed (*hissSeed, channel)' \
+    'mixHissSeed (*hissSeed, 0)'
+row plugin/PluginProcessor.cpp "the reported latency counts the low-pass's delay" \
+    '+ lowPassGroupDelayInSamples (defaultCutoff, sampleRate));' \
+    '+ 0.0 * lowPassGroupDelayInSamples (defaultCutoff, sampleRate));'
+row plugin/PluginProcessor.cpp "the reported latency counts the oversampler's delay" \
+    '+ (double) oversampling.getLatencyInSamples()' \
+    '+ 0.0 * oversampling.getLatencyInSamples()'
 row plugin/PluginProcessor.cpp "every prepare rebuilds the wow and flutter lines for the new rate" \
     '        modulator = std::make_unique<WahFlutter> (newSampleRate);' \
     '        if (modulator == nullptr)
@@ -138,6 +147,12 @@ row plugin/PresetStreamCheck.cpp "a preset file holding a not-a-number value is 
     'if (marker == doubleMarker && std::isnan (readDouble (next + 1)))' \
     'if (false)'
 
+row dsp/HalfBandOversampler.cpp "the oversampler's first stage is JUCE's steepest half-band design" \
+    'constexpr HalfBandDesign firstDesign { 0.12f * 0.5f, -70.0f, 0.15f * 0.5f, -60.0f };' \
+    'constexpr HalfBandDesign firstDesign { 0.13f * 0.5f, -70.0f, 0.15f * 0.5f, -60.0f };'
+row dsp/StateVariableLowPass.cpp "the low-pass is JUCE's state-variable filter" \
+    'h = (float) (1.0 / (1.0 + R2 * g + g * g));' \
+    'h = (float) (1.0 / (1.0 + R2 * g + g * g + 1.0e-3));'
 row dsp/SaturationCurve.h "the saturation curve's shape" \
     'return (float) ((double) x * (105.0 + 10.0 * x2)' \
     'return (float) ((double) x * (105.0 + 12.0 * x2)'
@@ -154,9 +169,43 @@ row dsp/NoiseGenerator.cpp "the hiss spectrum" \
     '{ Design::highShelf, 4970.0, 0.1, -18.52 },' \
     '{ Design::highShelf, 4970.0, 0.1, -12.52 },'
 
+row plugin/PresetLibrary.cpp "a user preset name cannot start with a dot" \
+    "if (ownPart.startsWithChar ('.'))" \
+    'if (false)'
+row plugin/PresetLibrary.cpp "user presets are listed in natural order, ignoring case" \
+    'return natural != 0 ? natural < 0 : nameA.compare (nameB) < 0;' \
+    'return nameA.compare (nameB) < 0;'
+
 row plugin/PluginEditor.cpp "the editor is 440 by 440 pixels" \
     'setSize (440, 440);' \
     'setSize (440, 400);'
+row plugin/PluginEditor.cpp "the knobs sit in a row along the bottom" \
+    'knobs[i].setBoundsRelative (0.2f * (float) i, 0.83f, 0.2f, 0.14f);' \
+    'knobs[i].setBoundsRelative (0.2f * (float) i, 0.85f, 0.2f, 0.14f);'
+row plugin/PluginEditor.cpp "the timer turns the hubs" \
+    '    showCurrentPreset();
+    repaint();' \
+    '    showCurrentPreset();'
+row plugin/PluginEditor.cpp "the preset box follows a host restore" \
+    'if (change == shownPresetChange || isBeingEdited (presetBox))' \
+    'if (true)'
+row plugin/PluginEditor.cpp "typing a name never changes the sound" \
+    '    tapeProcessor.setCurrentPreset (presetBox.getText());' \
+    '    tapeProcessor.loadPreset (presetBox.getText());
+    tapeProcessor.setCurrentPreset (presetBox.getText());'
+row plugin/PluginEditor.cpp "a refused name is shown in the warning colour" \
+    '    presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (palette::warning));' \
+    ''
+row plugin/UserInterface.h "the cassette body is orange" \
+    'inline constexpr juce::uint32 body = 0xffe2883a;' \
+    'inline constexpr juce::uint32 body = 0xffe29a3a;'
+
+row tools/render/BatchPlan.cpp "a batch file's seed follows from its relative path" \
+    'return mixHissSeed (batchSeed, hashOf (relativePath));' \
+    'return mixHissSeed (batchSeed, 0);'
+row tools/render/BatchPlan.cpp "shards split the batch without overlap" \
+    'if ((int) (i % (size_t) batch.shardCount) == batch.shardIndex - 1)' \
+    'if ((int) (i % (size_t) batch.shardCount) <= batch.shardIndex - 1)'
 
 # Read whole before it starts, so that editing this file during a run of
 # half an hour cannot change the run.

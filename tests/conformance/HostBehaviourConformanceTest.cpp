@@ -183,9 +183,13 @@ double largestDifferenceInDecibels (const std::vector<double>& a, const std::vec
 TEST (HostBehaviour, PreparingAgainAtANewRateDesignsTheHissForIt)
 {
     constexpr int length = 96000;
-    const auto hissSpectrum = [] (bool playedAt44k)
+    // Seeded alike, an instance that played at 44.1 kHz first must hiss at
+    // 96 kHz exactly as one prepared there from the start: its hiss is
+    // designed and drawn anew, and nothing of the old rate is left to add.
+    const auto hissAt96k = [] (bool playedAt44k)
     {
         TapeAudioProcessor processor;
+        processor.setHissSeed (7);
         setParameter (processor, "noise", 0.0f);
         if (playedAt44k)
         {
@@ -198,17 +202,19 @@ TEST (HostBehaviour, PreparingAgainAtANewRateDesignsTheHissForIt)
         juce::AudioBuffer<float> hiss (2, length);
         hiss.clear();
         renderInBlocks (processor, hiss, 512);
-        return octaveLevelsAt96k (hiss.getReadPointer (0), length);
+        return std::vector<float> (hiss.getReadPointer (0), hiss.getReadPointer (0) + length);
     };
 
-    const auto fresh = hissSpectrum (false);
-    EXPECT_LT (largestDifferenceInDecibels (hissSpectrum (true), fresh), 1.0);
+    const auto fresh = hissAt96k (false);
+    EXPECT_EQ (hissAt96k (true), fresh);
 
     // Hiss designed for 44.1 kHz but played at 96 kHz has its bump and its
-    // shelves an octave up, which the comparison sees.
+    // shelves an octave up, which the comparison of octave levels sees.
     std::vector<float> misdesigned ((size_t) length);
     NoiseGenerator (44100.0).processBuffer (misdesigned.data(), length);
-    EXPECT_GT (largestDifferenceInDecibels (octaveLevelsAt96k (misdesigned.data(), length), fresh), 3.0);
+    EXPECT_GT (largestDifferenceInDecibels (octaveLevelsAt96k (misdesigned.data(), length),
+                                            octaveLevelsAt96k (fresh.data(), length)),
+               3.0);
 }
 
 TEST (HostBehaviour, ProcessingBeforeAnyPrepareGivesSilence)
