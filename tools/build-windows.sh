@@ -2,8 +2,8 @@
 # Builds Marrowtone for 64-bit Windows on Debian: the VST3, the Standalone app
 # and marrowtone-render.exe in build-windows/, and the zip a Windows user
 # downloads (build-windows/Marrowtone-1.4.1-windows-x64.zip). With
-# MARROWTONE_WINDOWS_TESTS=ON the unit tests and the VST3 host check are
-# cross-built too (tools/run-windows-tests.sh runs them under Wine).
+# MARROWTONE_WINDOWS_TESTS=ON the tests are configured too; extra arguments
+# name test targets to build (tools/run-windows-tests.sh runs them under Wine).
 #
 # Debian's JUCE links the system's FLAC, libpng and libjpeg, of which Debian
 # has no Windows build; they are cross-built once from Debian's own source
@@ -15,6 +15,7 @@ out="$root/build-windows"
 prefix="$out/codecs"
 jobs=${MARROWTONE_JOBS:-2}
 triplet=x86_64-w64-mingw32
+version=$(sed -n 's/^project(Marrowtone VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
 install_missing() {
     local missing=() package
@@ -110,9 +111,12 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
         -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$')")" \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        -DMARROWTONE_BUILD_TESTS=OFF
+        -DMARROWTONE_BUILD_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 fi
 if [ "$tests" = ON ]; then
     cmake "$out" -DMARROWTONE_BUILD_TESTS=ON -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
 fi
-cmake --build "$out" -j"$jobs" "$@"
+# Extra arguments name more targets to build (the tests).
+cmake --build "$out" -j"$jobs" --target Marrowtone_VST3 Marrowtone_Standalone marrowtone-render "$@"
+(cd "$out" && cpack -G ZIP >/dev/null)
+echo "Built $out/Marrowtone-${version}-windows-x64.zip"
