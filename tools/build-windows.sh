@@ -32,7 +32,7 @@ install_missing() {
 
 "$root/tools/install-dependencies.sh"
 install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-    libz-mingw-w64-dev dpkg-dev zip ccache
+    libz-mingw-w64-dev dpkg-dev ccache
 
 # apt-get source with Debian's archive as a deb-src entry, in an apt
 # configuration of its own: the machine's sources and lists stay untouched.

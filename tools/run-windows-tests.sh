@@ -16,7 +16,7 @@ MARROWTONE_WINDOWS_TESTS=ON "$root/tools/build-windows.sh" --target marrowtone_h
 "$root/tools/build.sh" --target marrowtone_host_tests
 
 missing=()
-for package in wine wine64 xvfb xauth; do
+for package in wine wine64 xvfb xauth unzip; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -94,6 +94,15 @@ renderer_finds_a_user_preset() {
 export root
 check "the Windows renderer lists a preset copied into %APPDATA%\\Application Support\\Quillfen\\Tape" \
     xvfb-run -a bash -c "$(declare -f renderer_finds_a_user_preset); renderer_finds_a_user_preset"
+
+# The same pixel checks of the editor's face as for the Linux app.
+cat > "$scratch/windows-app" <<LAUNCHER
+#!/bin/sh
+exec wine "$windows_artefacts/Standalone/Marrowtone.exe"
+LAUNCHER
+chmod +x "$scratch/windows-app"
+check "the Windows Standalone app's window under Wine shows the editor's face" \
+    bash "$root/tests/editor/standalone-window.sh" "$scratch/windows-app" "$out/screenshots" --face-only
 
 check "the Linux build opens the Windows build's state and matches its render" \
     "$linux_host_tests" --gtest_filter='CrossPlatform.Opens*' --gtest_brief=1
