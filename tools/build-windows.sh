@@ -40,13 +40,20 @@ fetch_source() {
     local package=$1 apt="$out/apt"
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources"
     local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources"
-                   -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
-    if [ ! -f "$apt/sources.list" ]; then
-        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+                   -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+    # apt's download user could not write into a root-owned build folder.
+    [ "$(id -u)" -ne 0 ] || options+=(-o "APT::Sandbox::User=root")
+    if [ ! -f "$apt/updated" ]; then
+        local release
+        release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $release main" \
             > "$apt/sources.list"
         apt-get "${options[@]}" update -qq
+        touch "$apt/updated"
     fi
     mkdir -p "$out/sources"
+    # apt has checked the files against the archive's signed index; the
+    # uploaders' own signatures would need the debian-keyring package.
     (cd "$out/sources" && apt-get "${options[@]}" source -qq --download-only "$package" >/dev/null \
         && dpkg-source -x --no-check ./"$package"_*.dsc "$package" >/dev/null)
 }
@@ -62,7 +69,7 @@ cross_cmake() {
 }
 
 build_codecs() {
-    rm -rf "$out/sources" "$out/codec-builds" "$prefix"
+    rm -rf "$out/apt" "$out/sources" "$out/codec-builds" "$prefix"
     for package in libpng1.6 libjpeg-turbo flac; do
         echo "Cross-building $package for Windows"
         fetch_source "$package"
