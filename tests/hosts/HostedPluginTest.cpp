@@ -307,7 +307,6 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3, 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3), formatName);
 #endif
 
-
 // A project saved on Windows must open on Linux and the other way round, and
 // both builds must sound the same. tools/run-windows-tests.sh runs the Linux
 // and the Windows (under Wine) host checks on one exchange folder, named by
@@ -355,7 +354,7 @@ double correlationOf (const float* a, const float* b, int length)
 
 TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
 {
-    if (! exchangeFolderGiven())
+    if (!exchangeFolderGiven())
         GTEST_SKIP() << "MARROWTONE_EXCHANGE_FOLDER is not set";
 
     auto plugin = loadPlugin (Format::vst3);
@@ -381,7 +380,7 @@ TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
 
 TEST (CrossPlatform, OpensTheStateAndMatchesTheRenderOfTheOtherPlatform)
 {
-    if (! exchangeFolderGiven())
+    if (!exchangeFolderGiven())
         GTEST_SKIP() << "MARROWTONE_EXCHANGE_FOLDER is not set";
 
     juce::MemoryBlock state;
