@@ -4,12 +4,15 @@
 # double-clicks it back to its default through the X server's own input;
 # then tweaks the knob, types an existing preset's name and holds Save down
 # for 200 ms, and checks that the saved preset holds the tweak.
-# Usage: standalone-window.sh <Standalone binary> <output folder>
+# With --face-only it stops after the face: the Windows build under Wine
+# (tools/run-windows-tests.sh) is checked that far.
+# Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only]
 # Uses the current DISPLAY, or starts its own Xvfb when there is none.
 set -euo pipefail
 
 app="$1"
 out="$2"
+face_only="${3:-}"
 mkdir -p "$out"
 
 work="$(mktemp -d)"
@@ -110,6 +113,11 @@ check "left tape pack centre" 135 175 e2883a
 check "left tape pack" 135 115 222222
 check "right roller" 375 285 222222
 check "first knob's ring" 44 372 e5e5e5
+
+if [[ "$face_only" == --face-only ]]; then
+    echo "editor window's face checked; screenshots in $out"
+    exit 0
+fi
 
 # The first knob's picture, pointer and value text, with the wheels left out.
 knob()

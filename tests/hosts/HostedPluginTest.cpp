@@ -33,27 +33,41 @@ juce::String bundlePath (const char* variable, const char* builtPath)
     return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (builtPath);
 }
 
+// What to give JUCE's VST3 hosting: the bundle on Linux, but on Windows
+// JUCE 7.0.5 opens only the library inside it.
+juce::String vst3PluginFile (const juce::String& bundle)
+{
+#ifdef _WIN32
+    return juce::File (bundle).getChildFile ("Contents/x86_64-win/Marrowtone.vst3").getFullPathName();
+#else
+    return bundle;
+#endif
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate = rate)
 {
-    juce::VST3PluginFormat vst3;
-    juce::LV2PluginFormat lv2;
-    juce::AudioPluginFormat& pluginFormat = format == Format::vst3 ? static_cast<juce::AudioPluginFormat&> (vst3) : lv2;
-
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
     juce::OwnedArray<juce::PluginDescription> types;
     if (format == Format::vst3)
-        pluginFormat.findAllTypesForFile (types, bundlePath ("MARROWTONE_VST3_BUNDLE", MARROWTONE_VST3_BUNDLE));
+    {
+        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
+        pluginFormat->findAllTypesForFile (types, vst3PluginFile (bundlePath ("MARROWTONE_VST3_BUNDLE", MARROWTONE_VST3_BUNDLE)));
+    }
+#if JUCE_PLUGINHOST_LV2
     else
     {
-        pluginFormat.searchPathsForPlugins (juce::FileSearchPath (bundlePath ("MARROWTONE_LV2_FOLDER", MARROWTONE_LV2_FOLDER)),
-                                            true, false);
-        pluginFormat.findAllTypesForFile (types, MARROWTONE_LV2_URI);
+        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundlePath ("MARROWTONE_LV2_FOLDER", MARROWTONE_LV2_FOLDER)),
+                                             true, false);
+        pluginFormat->findAllTypesForFile (types, MARROWTONE_LV2_URI);
     }
+#endif
 
     if (types.size() != 1)
         return {};
 
     juce::String error;
-    auto instance = pluginFormat.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    auto instance = pluginFormat->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
@@ -170,7 +184,7 @@ TEST_P (HostedPlugin, ReportsTheLatencyItsOutputHasAtEveryRate)
 
 namespace
 {
-juce::File writeTestSignal (const juce::File& file)
+juce::AudioBuffer<float> makeTestSignal()
 {
     juce::AudioBuffer<float> signal (2, (int) rate * 2);
     for (int i = 0; i < signal.getNumSamples(); ++i)
@@ -179,7 +193,12 @@ juce::File writeTestSignal (const juce::File& file)
         signal.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)));
         signal.setSample (1, i, (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 3000.0 * t)));
     }
+    return signal;
+}
 
+juce::File writeTestSignal (const juce::File& file)
+{
+    const auto signal = makeTestSignal();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
     writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
@@ -196,6 +215,24 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
     return buffer;
 }
+
+// The settings of the render comparisons, applied to a hosted plug-in that
+// then processes the buffer in place in host-sized blocks.
+void renderWithComparisonSettings (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer)
+{
+    setPlainValue (plugin, definitionOf (marrowtone::noiseIndex), -80.0f);
+    setPlainValue (plugin, definitionOf (marrowtone::saturationIndex), 9.0f);
+    setPlainValue (plugin, definitionOf (marrowtone::wowIndex), 40.0f);
+    setPlainValue (plugin, definitionOf (marrowtone::lowPassIndex), 9000.0f);
+    plugin.prepareToPlay (rate, blockSize);
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, buffer.getNumSamples() - start));
+        plugin.processBlock (block, midi);
+    }
+}
 } // namespace
 
 TEST_P (HostedPlugin, RendersWhatTheOfflineRendererRenders)
@@ -206,7 +243,7 @@ TEST_P (HostedPlugin, RendersWhatTheOfflineRendererRenders)
     // The hiss is random per instance; at -80 dB it stays near 1e-5, far below
     // the tolerance, while a wrong drive, filter or delay would not.
     juce::ChildProcess renderer;
-    ASSERT_TRUE (renderer.start (juce::StringArray { MARROWTONE_RENDER_TOOL, input.getFile().getFullPathName(),
+    ASSERT_TRUE (renderer.start (juce::StringArray { bundlePath ("MARROWTONE_RENDER_TOOL", MARROWTONE_RENDER_TOOL), input.getFile().getFullPathName(),
                                                      output.getFile().getFullPathName(), "--set", "noise=-80",
                                                      "--set", "saturation=9", "--set", "wow=40", "--set", "lowPass=9000",
                                                      "--block", juce::String (blockSize) }));
@@ -217,19 +254,8 @@ TEST_P (HostedPlugin, RendersWhatTheOfflineRendererRenders)
 
     auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
-    setPlainValue (*plugin, definitionOf (marrowtone::noiseIndex), -80.0f);
-    setPlainValue (*plugin, definitionOf (marrowtone::saturationIndex), 9.0f);
-    setPlainValue (*plugin, definitionOf (marrowtone::wowIndex), 40.0f);
-    setPlainValue (*plugin, definitionOf (marrowtone::lowPassIndex), 9000.0f);
-    plugin->prepareToPlay (rate, blockSize);
-
     auto hosted = readWav (input.getFile());
-    juce::MidiBuffer midi;
-    for (int start = 0; start < hosted.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> block (hosted.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, hosted.getNumSamples() - start));
-        plugin->processBlock (block, midi);
-    }
+    renderWithComparisonSettings (*plugin, hosted);
 
     ASSERT_EQ (hosted.getNumSamples(), expected.getNumSamples());
     float worst = 0.0f, loudest = 0.0f;
@@ -243,13 +269,18 @@ TEST_P (HostedPlugin, RendersWhatTheOfflineRendererRenders)
     EXPECT_GT (loudest, 0.1f);
 }
 
+namespace
+{
+// One value per parameter, in table order, none of them a default.
+constexpr float recalledValues[] = { -7.25f, 9876.0f, -55.5f, 61.0f, 13.37f };
+} // namespace
+
 TEST_P (HostedPlugin, ProjectStateRecallsEveryParameterInASecondInstance)
 {
     auto first = loadPlugin (GetParam());
     ASSERT_NE (first, nullptr);
-    const float values[] = { -7.25f, 9876.0f, -55.5f, 61.0f, 13.37f };
     for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-        setPlainValue (*first, marrowtone::parameterTable[i], values[i]);
+        setPlainValue (*first, marrowtone::parameterTable[i], recalledValues[i]);
 
     first->prepareToPlay (rate, blockSize);
     processSilence (*first);
@@ -266,7 +297,120 @@ TEST_P (HostedPlugin, ProjectStateRecallsEveryParameterInASecondInstance)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-        EXPECT_NEAR (plainValue (*second, marrowtone::parameterTable[i]), values[i], 0.006f) << marrowtone::parameterTable[i].id;
+        EXPECT_NEAR (plainValue (*second, marrowtone::parameterTable[i]), recalledValues[i], 0.006f) << marrowtone::parameterTable[i].id;
 }
 
+// Windows builds have no LV2.
+#if JUCE_PLUGINHOST_LV2
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3, Format::lv2), formatName);
+#else
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3), formatName);
+#endif
+
+// A project saved on Windows must open on Linux and the other way round, and
+// both builds must sound the same. tools/run-windows-tests.sh runs the Linux
+// and the Windows (under Wine) host checks on one exchange folder, named by
+// MARROWTONE_EXCHANGE_FOLDER: each build saves a state and a render there,
+// and each checks those the other saved.
+namespace
+{
+#ifdef _WIN32
+constexpr auto thisPlatform = "windows", otherPlatform = "linux";
+#else
+constexpr auto thisPlatform = "linux", otherPlatform = "windows";
+#endif
+
+juce::File exchangeFile (const char* platform, const char* kind)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("MARROWTONE_EXCHANGE_FOLDER", {});
+    return juce::File (folder).getChildFile (juce::String (kind) + "-" + platform);
+}
+
+bool exchangeFolderGiven()
+{
+    return juce::SystemStats::getEnvironmentVariable ("MARROWTONE_EXCHANGE_FOLDER", {}).isNotEmpty();
+}
+
+double rmsOf (const float* samples, int length)
+{
+    double sum = 0.0;
+    for (int i = 0; i < length; ++i)
+        sum += (double) samples[i] * samples[i];
+    return std::sqrt (sum / length);
+}
+
+double correlationOf (const float* a, const float* b, int length)
+{
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        ab += (double) a[i] * b[i];
+        aa += (double) a[i] * a[i];
+        bb += (double) b[i] * b[i];
+    }
+    return ab / std::sqrt (aa * bb);
+}
+} // namespace
+
+TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
+{
+    if (!exchangeFolderGiven())
+        GTEST_SKIP() << "MARROWTONE_EXCHANGE_FOLDER is not set";
+
+    auto plugin = loadPlugin (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+        setPlainValue (*plugin, marrowtone::parameterTable[i], recalledValues[i]);
+    plugin->prepareToPlay (rate, blockSize);
+    processSilence (*plugin);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    ASSERT_TRUE (exchangeFile (thisPlatform, "state").replaceWithData (state.getData(), state.getSize()));
+
+    auto rendering = loadPlugin (Format::vst3);
+    ASSERT_NE (rendering, nullptr);
+    auto rendered = makeTestSignal();
+    renderWithComparisonSettings (*rendering, rendered);
+    juce::MemoryOutputStream floats;
+    for (int c = 0; c < 2; ++c)
+        floats.write (rendered.getReadPointer (c), sizeof (float) * (size_t) rendered.getNumSamples());
+    ASSERT_TRUE (exchangeFile (thisPlatform, "render").replaceWithData (floats.getData(), floats.getDataSize()));
+}
+
+TEST (CrossPlatform, OpensTheStateAndMatchesTheRenderOfTheOtherPlatform)
+{
+    if (!exchangeFolderGiven())
+        GTEST_SKIP() << "MARROWTONE_EXCHANGE_FOLDER is not set";
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (exchangeFile (otherPlatform, "state").loadFileAsData (state)) << "no state saved by the " << otherPlatform << " build";
+    auto plugin = loadPlugin (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    processSilence (*plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+        EXPECT_NEAR (plainValue (*plugin, marrowtone::parameterTable[i]), recalledValues[i], 0.006f) << marrowtone::parameterTable[i].id;
+
+    juce::MemoryBlock theirs;
+    ASSERT_TRUE (exchangeFile (otherPlatform, "render").loadFileAsData (theirs)) << "no render by the " << otherPlatform << " build";
+    auto ours = makeTestSignal();
+    ASSERT_EQ (theirs.getSize(), sizeof (float) * 2 * (size_t) ours.getNumSamples());
+    auto rendering = loadPlugin (Format::vst3);
+    ASSERT_NE (rendering, nullptr);
+    renderWithComparisonSettings (*rendering, ours);
+
+    // The hiss (-80 dB) differs from instance to instance, so the two renders
+    // are compared as a listener would: same waveform, same level.
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* other = static_cast<const float*> (theirs.getData()) + (size_t) c * (size_t) ours.getNumSamples();
+        const auto* mine = ours.getReadPointer (c);
+        EXPECT_GT (rmsOf (mine, ours.getNumSamples()), 0.05) << "channel " << c;
+        EXPECT_GT (correlationOf (mine, other, ours.getNumSamples()), 0.99999) << "channel " << c;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (rmsOf (mine, ours.getNumSamples()) / rmsOf (other, ours.getNumSamples())), 0.0, 0.01)
+            << "channel " << c;
+    }
+}

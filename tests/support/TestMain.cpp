@@ -1,6 +1,8 @@
 // Runs every test with JUCE initialised and with HOME and XDG_CONFIG_HOME
 // pointing at a fresh temporary folder, so no test ever touches the real
-// user's preset folder.
+// user's preset folder. On Windows the preset folder comes from the user's
+// profile, not from the environment; the Windows tests run under Wine in a
+// throw-away Wine prefix instead (tools/run-windows-tests.sh).
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -8,15 +10,49 @@
 #include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
+namespace
+{
+// A new, private folder; an empty string when none could be made.
+std::string makeTemporaryFolder()
+{
+    const auto base = std::filesystem::temp_directory_path() / "marrowtone-test-";
+#ifdef _WIN32
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto folder = base.string() + std::to_string (_getpid()) + "-" + std::to_string (attempt);
+        std::error_code error;
+        if (std::filesystem::create_directory (folder, error))
+            return folder;
+    }
+    return {};
+#else
+    std::string pattern = base.string() + "XXXXXX";
+    return mkdtemp (pattern.data()) != nullptr ? pattern : std::string();
+#endif
+}
+
+void setEnvironment (const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s (name, value.c_str());
+#else
+    setenv (name, value.c_str(), 1);
+#endif
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marrowtone-test-XXXXXX").string();
-    const char* home = mkdtemp (pattern.data());
-    if (home == nullptr)
+    const auto home = makeTemporaryFolder();
+    if (home.empty())
         return 1;
 
-    setenv ("HOME", home, 1);
-    setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+    setEnvironment ("HOME", home);
+    setEnvironment ("XDG_CONFIG_HOME", home + "/.config");
 
     int result = 0;
     {

@@ -12,7 +12,11 @@ namespace
 std::atomic<bool> requested { false };
 std::atomic<int> caughtSignal { 0 };
 
+#ifdef SIGHUP
 constexpr int handledSignals[] = { SIGINT, SIGTERM, SIGHUP };
+#else // Windows has no terminal hang-up signal
+constexpr int handledSignals[] = { SIGINT, SIGTERM };
+#endif
 
 void onInterruption (int signalNumber)
 {
@@ -23,6 +27,13 @@ void onInterruption (int signalNumber)
 
 void catchInterruptions()
 {
+#ifdef _WIN32
+    // Windows' C library puts the default back before it calls a handler,
+    // so here too the second signal is not caught.
+    for (const auto signalNumber : handledSignals)
+        if (std::signal (signalNumber, onInterruption) == SIG_IGN)
+            std::signal (signalNumber, SIG_IGN);
+#else
     struct sigaction action
     {
     };
@@ -40,6 +51,7 @@ void catchInterruptions()
         if (sigaction (signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction (signalNumber, &action, nullptr);
     }
+#endif
 }
 
 const std::atomic<bool>& interruptionRequested()

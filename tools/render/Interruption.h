@@ -7,7 +7,7 @@
 
 namespace marrowtone::render
 {
-// Catches SIGINT, SIGTERM and SIGHUP. A second signal ends the process at once.
+// Catches SIGINT, SIGTERM and SIGHUP (Windows has no SIGHUP). A second signal ends the process at once.
 void catchInterruptions();
 
 // True once one of those signals has arrived.

@@ -9,8 +9,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <sched.h>
 #include <thread>
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <bitset>
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 namespace marrowtone::render
 {
@@ -302,10 +310,16 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
 
 int defaultJobs()
 {
+#ifdef _WIN32
+    DWORD_PTR allowed = 0, system = 0;
+    if (GetProcessAffinityMask (GetCurrentProcess(), &allowed, &system) != 0 && allowed != 0)
+        return (int) std::bitset<sizeof (allowed) * 8> (allowed).count();
+#else
     cpu_set_t allowed;
     CPU_ZERO (&allowed);
     if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0 && CPU_COUNT (&allowed) > 0)
         return CPU_COUNT (&allowed);
+#endif
 
     return (int) std::max (1u, std::thread::hardware_concurrency());
 }
