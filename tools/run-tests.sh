@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests on the processor, the
-# editor in a virtual display, and the bundles in real hosts.
+# editor in a virtual display, the bundles and the Debian package in real
+# hosts, the sanitizer and fuzzing trees, and the Windows build under Wine.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +21,11 @@ passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$sc
 # readers.
 "$root/tools/run-sanitizer-tests.sh"
 "$root/tools/run-fuzzers.sh"
+
+# Last, the Windows build under Wine (about ten minutes from scratch): the
+# VST3 hosted by JUCE, its renders and project states against the Linux
+# build's, and the Standalone window's face.
+"$root/tools/run-windows-tests.sh"
 
 # Everything above stops the script at its first failure, so reaching here
 # means the ctest suite and every instrumented stage passed.
