@@ -178,8 +178,8 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     const auto level = numChannels > 0 ? levelSum / (float) numChannels : 0.0f;
     const auto lowPass = lowPassParameter->load();
     auto cutoff = lowPass - lowPass * level;
-    if ((double) cutoff > highestCutoff (sampleRate))
-        cutoff = (float) highestCutoff (sampleRate);
+    if (const auto ceiling = highestCutoff (sampleRate); (double) cutoff > ceiling)
+        cutoff = (float) ceiling;
     else if (cutoff <= 1.0f)
         cutoff = 1.0f;
     lowPassFilter.setCutOffFrequency (sampleRate, cutoff);
