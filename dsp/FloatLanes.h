@@ -30,7 +30,14 @@ struct FloatOctet
     FloatQuad low, high;
 
     float operator[] (size_t lane) const noexcept { return lane < 4 ? low[lane] : high[lane - 4]; }
-    void set (size_t lane, float value) noexcept { (lane < 4 ? low[lane] : high[lane - 4]) = value; }
+    void set (size_t lane, float value) noexcept
+    {
+        // Clang, unlike GCC, cannot assign through a conditional of vector elements.
+        if (lane < 4)
+            low[lane] = value;
+        else
+            high[lane - 4] = value;
+    }
 
     friend FloatOctet operator+ (FloatOctet a, FloatOctet b) noexcept { return { a.low + b.low, a.high + b.high }; }
     friend FloatOctet operator- (FloatOctet a, FloatOctet b) noexcept { return { a.low - b.low, a.high - b.high }; }
