@@ -8,16 +8,8 @@ install(PROGRAMS "${artefacts}/Standalone/Marrowtone.exe" DESTINATION .)
 install(PROGRAMS "$<TARGET_FILE:marrowtone-render>" DESTINATION .)
 install(FILES windows/README.txt DESTINATION .)
 
-# The bundles are installed as folders, not as targets, so they are stripped
-# here, the same way as the programs.
-install(CODE "
-    foreach(binary Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3 Marrowtone.exe marrowtone-render.exe)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
-                        RESULT_VARIABLE stripped)
-        if(NOT stripped EQUAL 0)
-            message(FATAL_ERROR \"could not strip \${binary}\")
-        endif()
-    endforeach()")
+marrowtone_strip_on_install(
+    BINARIES Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3 Marrowtone.exe marrowtone-render.exe)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Marrowtone)
