@@ -206,6 +206,9 @@ row tools/render/BatchPlan.cpp "a batch file's seed follows from its relative pa
 row tools/render/BatchPlan.cpp "shards split the batch without overlap" \
     'if ((int) (i % (size_t) batch.shardCount) == batch.shardIndex - 1)' \
     'if ((int) (i % (size_t) batch.shardCount) <= batch.shardIndex - 1)'
+row tools/render/FileIdentity.cpp "a batch tells files apart by their number, not only their volume" \
+    'return FileIdentity { (std::uint64_t) status.st_dev, (std::uint64_t) status.st_ino };' \
+    'return FileIdentity { (std::uint64_t) status.st_dev, 0 };'
 
 # Read whole before it starts, so that editing this file during a run of
 # half an hour cannot change the run.

@@ -62,6 +62,7 @@ TEST (BatchPlan, TakesAudioFilesFromFoldersWithTheirRelativePathsAndNamedFilesAs
     // Not the hidden folder, nor the output folder's earlier results.
     EXPECT_EQ (relativePaths (deep), juce::StringArray ("B.FLAC", "a.wav", "sub/c.aiff", "sub/deeper/d.wave", "x.mp3"));
     EXPECT_EQ (deep.batchSize, 5);
+    ASSERT_EQ (deep.items.size(), 5u);
 
     const auto& d = deep.items[3];
     EXPECT_EQ (d.inputName, "lib/sub/deeper/d.wave");

@@ -2,13 +2,13 @@
 // and check everything that would otherwise fail half-way through a library.
 #include "BatchPlan.h"
 
+#include "FileIdentity.h"
 #include "NoiseGenerator.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 namespace marrowtone::render
 {
@@ -49,21 +49,6 @@ juce::String outputRelativePath (const juce::String& relativePath)
     const auto nameStart = relativePath.lastIndexOfChar ('/') + 1;
     const auto dot = relativePath.lastIndexOfChar ('.');
     return (dot > nameStart ? relativePath.substring (0, dot) : relativePath) + ".wav";
-}
-
-// Device and inode: the one identity that links, symbolic links and other
-// spellings of a path all share.
-using FileIdentity = std::pair<dev_t, ino_t>;
-
-std::optional<FileIdentity> identityOf (const juce::File& file)
-{
-    struct stat status
-    {
-    };
-    if (stat (file.getFullPathName().toRawUTF8(), &status) != 0)
-        return std::nullopt;
-
-    return FileIdentity { status.st_dev, status.st_ino };
 }
 
 void collectFolder (const juce::String& argument, const juce::File& folder, const BatchOptions& batch,
