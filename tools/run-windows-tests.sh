@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Marrowtone for Windows with its tests (tools/build-windows.sh) and
 # runs them under Wine in a virtual X display: the Windows zip's contents and
-# the libraries its binaries need, the VST3 loaded by JUCE's hosting built for
-# Windows, and the exchange with the Linux build (a project state saved on
+# the libraries its binaries need, the unit tests (one Wine process for the
+# whole binary: one Wine start per test would take minutes), the VST3 loaded
+# by JUCE's hosting built for Windows, and the exchange with the Linux build (a project state saved on
 # each platform opens on the other; both builds render the same audio).
 # JUCE's message window needs a display: without one, VST3 scanning under
 # Wine silently finds nothing.
@@ -11,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-windows"
 
-MARROWTONE_WINDOWS_TESTS=ON "$root/tools/build-windows.sh" --target marrowtone_host_tests package
+MARROWTONE_WINDOWS_TESTS=ON "$root/tools/build-windows.sh" --target marrowtone_tests marrowtone_host_tests package
 # The Linux side of the exchange.
 "$root/tools/build.sh" --target marrowtone_host_tests
 
@@ -31,6 +32,8 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
 mkdir -p "$HOME"
 # A throw-away Wine prefix: the Windows tests' preset folder lives in it.
 export WINEPREFIX="$scratch/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The test binaries may empty the preset folder of this prefix's profile.
+export MARROWTONE_DISPOSABLE_PROFILE=1
 export MARROWTONE_EXCHANGE_FOLDER="$scratch/exchange"
 mkdir -p "$MARROWTONE_EXCHANGE_FOLDER"
 
@@ -63,6 +66,14 @@ needs_only_system_libraries() {
 }
 check "the zip holds the VST3, the app, the renderer and the README" zip_has_everything
 check "the zipped binaries need only Windows' own libraries" needs_only_system_libraries
+
+unit_tests() {
+    wineboot -u >/dev/null 2>&1
+    wine "$out/tests/marrowtone_tests.exe" --gtest_brief=1
+}
+export out
+check "the unit tests of the Windows build under Wine" \
+    xvfb-run -a bash -c "$(declare -f unit_tests); unit_tests"
 
 linux_host_tests="$root/build/tests/hosts/marrowtone_host_tests_artefacts/Release/marrowtone_host_tests"
 export out windows_host_tests="$out/tests/hosts/marrowtone_host_tests_artefacts/Release/marrowtone_host_tests.exe"

@@ -31,7 +31,16 @@ void typeIntoValueBox (juce::Slider& knob, const juce::String& text)
 
 size_t heapInUse()
 {
+#ifdef _WIN32
+    size_t inUse = 0;
+    _HEAPINFO block {};
+    while (_heapwalk (&block) == _HEAPOK)
+        if (block._useflag == _USEDENTRY)
+            inUse += block._size;
+    return inUse;
+#else
     return mallinfo2().uordblks;
+#endif
 }
 } // namespace
 

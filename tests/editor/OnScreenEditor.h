@@ -7,8 +7,11 @@
 
 #include "EditorHarness.h"
 
-#include <dlfcn.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 // JUCE leaves X errors to the host unless it is a standalone app, and Xlib's
 // own handler ends the process at the first one: a pop-up menu names window
@@ -17,6 +20,7 @@
 // and the Standalone app ignore X errors; so do these tests.
 inline void ignoreXErrorsAsHostsDo()
 {
+#ifndef _WIN32
     static const bool installed = []
     {
         using Handler = int (*) (void*, void*);
@@ -27,6 +31,7 @@ inline void ignoreXErrorsAsHostsDo()
         return true;
     }();
     juce::ignoreUnused (installed);
+#endif
 }
 
 class ScreenPeer : public juce::ComponentPeer,

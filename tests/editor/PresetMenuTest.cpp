@@ -331,6 +331,9 @@ TEST_F (EditorPresetMenu, RefusedNameIsShownAsNotSavedUntilTheNextEdit)
 
 TEST_F (EditorPresetMenu, FailedWriteKeepsTheOlderFileAndTheSoundAndSaysSo)
 {
+    if (! ReadOnlyFolder::possible)
+        GTEST_SKIP() << "no folder can be made unwritable on this platform";
+
     writeUserPreset (userFile ("usr_Mine"), hifi);
     const auto older = fileBytes (userFile ("usr_Mine"));
 

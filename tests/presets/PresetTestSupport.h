@@ -14,11 +14,16 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/fsuid.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace juce
 {
@@ -86,21 +91,21 @@ class GuardedBytes
 public:
     explicit GuardedBytes (const juce::MemoryBlock& bytes)
     {
-        const auto page = (size_t) sysconf (_SC_PAGESIZE);
+        const auto page = pageSize();
         const auto dataPages = (bytes.getSize() + page - 1) / page;
         mappedSize = (dataPages + 1) * page;
-        mapping = static_cast<char*> (mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (mapping == MAP_FAILED)
+        mapping = mapPages (mappedSize);
+        if (mapping == nullptr)
             throw std::bad_alloc();
         auto* guardPage = mapping + dataPages * page;
-        mprotect (guardPage, page, PROT_NONE);
+        makeUnreadable (guardPage, page);
         start = guardPage - bytes.getSize();
         if (bytes.getSize() > 0)
             std::memcpy (start, bytes.getData(), bytes.getSize());
         size = (int) bytes.getSize();
     }
 
-    ~GuardedBytes() { munmap (mapping, mappedSize); }
+    ~GuardedBytes() { unmapPages (mapping, mappedSize); }
 
     GuardedBytes (const GuardedBytes&) = delete;
     GuardedBytes& operator= (const GuardedBytes&) = delete;
@@ -109,6 +114,31 @@ public:
     int getSize() const { return size; }
 
 private:
+#ifdef _WIN32
+    static size_t pageSize()
+    {
+        SYSTEM_INFO info {};
+        GetSystemInfo (&info);
+        return info.dwPageSize;
+    }
+    static char* mapPages (size_t bytes) { return static_cast<char*> (VirtualAlloc (nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)); }
+    static void makeUnreadable (char* pages, size_t bytes)
+    {
+        DWORD previous = 0;
+        VirtualProtect (pages, bytes, PAGE_NOACCESS, &previous);
+    }
+    static void unmapPages (char* pages, size_t) { VirtualFree (pages, 0, MEM_RELEASE); }
+#else
+    static size_t pageSize() { return (size_t) sysconf (_SC_PAGESIZE); }
+    static char* mapPages (size_t bytes)
+    {
+        auto* pages = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return pages == MAP_FAILED ? nullptr : static_cast<char*> (pages);
+    }
+    static void makeUnreadable (char* pages, size_t bytes) { mprotect (pages, bytes, PROT_NONE); }
+    static void unmapPages (char* pages, size_t bytes) { munmap (pages, bytes); }
+#endif
+
     char* mapping = nullptr;
     size_t mappedSize = 0;
     char* start = nullptr;
@@ -120,9 +150,18 @@ private:
 // plain user's file-system identity (setfsuid affects the calling thread
 // only) and the folders above it, all inside the tests' scratch home, are
 // opened for that user to pass through.
+// A Windows folder's read-only attribute does not stop files being created
+// in it, and Wine, where the Windows tests run, does not enforce access
+// control lists: there the tests that need such a folder are skipped.
 class ReadOnlyFolder
 {
 public:
+#ifdef _WIN32
+    static constexpr bool possible = false;
+    explicit ReadOnlyFolder (const juce::File&) {}
+#else
+    static constexpr bool possible = true;
+
     explicit ReadOnlyFolder (const juce::File& folderToProtect) :
         folder (folderToProtect)
     {
@@ -156,13 +195,15 @@ public:
         chmod (folder.getFullPathName().toRawUTF8(), 0755);
     }
 
-    ReadOnlyFolder (const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator= (const ReadOnlyFolder&) = delete;
-
 private:
     juce::File folder;
     std::vector<std::pair<juce::File, mode_t>> openedFolders;
     bool tookOtherIdentity = false;
+#endif
+
+public:
+    ReadOnlyFolder (const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator= (const ReadOnlyFolder&) = delete;
 };
 
 // Every test starts from an empty preset folder, whatever ran before it in

@@ -6,7 +6,10 @@
 #include "ProjectState.h"
 
 #include <csignal>
+
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 class UserPresets : public PresetFolderTest
 {
@@ -202,8 +205,10 @@ TEST_F (UserPresets, SaveThatCannotWriteKeepsTheOldPresetAndLeavesNoStrayFiles)
     const auto before = fileBytes (userFile ("usr_Keep"));
 
     // Files larger than 100 bytes cannot be written: the new preset's file
-    // ends up short, which the stream itself does not report.
+    // ends up short, which the stream itself does not report. Windows has no
+    // such limit for a process to set on itself.
     setUnusualValues (processor);
+#ifndef _WIN32
     {
         rlimit original {};
         getrlimit (RLIMIT_FSIZE, &original);
@@ -218,6 +223,7 @@ TEST_F (UserPresets, SaveThatCannotWriteKeepsTheOldPresetAndLeavesNoStrayFiles)
         std::signal (SIGXFSZ, previousHandler);
         EXPECT_FALSE (saved);
     }
+#endif
 
     EXPECT_EQ (fileBytes (userFile ("usr_Keep")), before);
     EXPECT_EQ (folderEntries(), juce::StringArray ("usr_Keep.mtpreset"));
@@ -234,7 +240,14 @@ TEST_F (UserPresets, SavingOverASymbolicLinkReplacesTheLinkNotItsTarget)
 {
     const auto target = folder.getParentDirectory().getChildFile ("linked-target.mtpreset");
     target.replaceWithData (BinaryData::hifi_mtpreset, (size_t) BinaryData::hifi_mtpresetSize);
-    ASSERT_TRUE (target.createSymbolicLink (userFile ("usr_Link"), true));
+    if (! target.createSymbolicLink (userFile ("usr_Link"), true))
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "this Windows account may not create symbolic links (developer mode or an administrator's right)";
+#else
+        FAIL() << "could not create a symbolic link";
+#endif
+    }
 
     TapeAudioProcessor processor;
     ASSERT_TRUE (marrowtone::saveUserPreset (processor.parameters, "usr_Link"));
@@ -329,9 +342,13 @@ TEST_F (UserPresets, PreparingTheFolderRemovesOnlyTheSavesOwnAbandonedTemporaryF
     };
 
     const auto abandoned = place (".saving-" + hexName);
-    const juce::StringArray kept { ".saving-" + hexName.toUpperCase(), ".saving-" + hexName + ".mtpreset",
-                                   ".saving-" + hexName.dropLastCharacters (1), "saving-" + hexName, ".saving-",
-                                   ".saving-" + hexName + "x", "usr_Mine.mtpreset", "notes.txt" };
+    juce::StringArray kept { ".saving-" + hexName + ".mtpreset", ".saving-" + hexName.dropLastCharacters (1),
+                             "saving-" + hexName, ".saving-", ".saving-" + hexName + "x", "usr_Mine.mtpreset",
+                             "notes.txt" };
+    // Where the file system ignores case (Windows, macOS), the upper-case
+    // spelling is the abandoned file itself.
+    if (! folder.getChildFile (abandoned.getFileName().toUpperCase()).exists())
+        kept.add (".saving-" + hexName.toUpperCase());
     for (const auto& name : kept)
         place (name);
     place ("sub/.saving-" + hexName);
@@ -353,6 +370,9 @@ TEST_F (UserPresets, PreparingTheFolderRemovesOnlyTheSavesOwnAbandonedTemporaryF
 
 TEST_F (UserPresets, SaveIntoAReadOnlyFolderFailsAndKeepsTheOlderPreset)
 {
+    if (! ReadOnlyFolder::possible)
+        GTEST_SKIP() << "no folder can be made unwritable on this platform";
+
     TapeAudioProcessor processor;
     processor.loadPreset ("LoFi");
     ASSERT_TRUE (marrowtone::saveUserPreset (processor.parameters, "usr_Keep"));

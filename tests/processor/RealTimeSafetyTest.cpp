@@ -71,6 +71,11 @@ public:
     juce::HeapBlock<float> block;
     juce::Array<float> values;
     std::unique_ptr<std::vector<float>> vector;
+    struct alignas (64) CacheLine
+    {
+        float values[16];
+    };
+    std::unique_ptr<CacheLine> cacheLine;
     void* raw = nullptr;
 
 private:
@@ -94,12 +99,16 @@ TEST (RealTimeSafety, GuardCatchesEveryWayJuceAndTheLibraryReachTheHeap)
           { p.block.realloc ((size_t) (n + 1) * 64); } },
         { "Array growth", [] (auto& p, int n)
           { p.values.insertMultiple (0, 1.0f, n + 1); } },
+#ifndef _WIN32 // Windows' C runtime has neither
         { "aligned_alloc", [] (auto& p, int)
           { std::free (p.raw); p.raw = std::aligned_alloc (64, 256); } },
         { "posix_memalign", [] (auto& p, int)
           { std::free (p.raw); if (posix_memalign (&p.raw, 64, 256) != 0) p.raw = nullptr; } },
+#endif
         { "operator new", [] (auto& p, int n)
           { p.vector = std::make_unique<std::vector<float>> ((size_t) n); } },
+        { "aligned operator new", [] (auto& p, int)
+          { p.cacheLine = std::make_unique<ProcessorThatAllocates::CacheLine>(); } },
     };
 
     for (const auto& [what, fault] : faults)

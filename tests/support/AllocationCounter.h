@@ -1,6 +1,7 @@
 // Counts heap allocations made by the current thread while a counter is
 // alive: malloc, calloc, realloc, aligned_alloc, posix_memalign and the
-// operator new built on them, replaced or hooked in the test binary.
+// operator new built on them (on Windows malloc, calloc, realloc and aligned
+// operator new), replaced or hooked in the test binary.
 #pragma once
 
 class ScopedAllocationCounter

@@ -1,11 +1,14 @@
 // Runs every test with JUCE initialised and with HOME and XDG_CONFIG_HOME
 // pointing at a fresh temporary folder, so no test ever touches the real
 // user's preset folder. On Windows the preset folder comes from the user's
-// profile, not from the environment; the Windows tests run under Wine in a
-// throw-away Wine prefix instead (tools/run-windows-tests.sh).
+// profile, not from the environment, and the preset tests empty it: there
+// the tests run only when MARROWTONE_DISPOSABLE_PROFILE says the profile is
+// a throw-away one (tools/run-windows-tests.sh runs them in a fresh Wine
+// prefix).
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,6 +50,15 @@ void setEnvironment (const char* name, const std::string& value)
 
 int main (int argc, char** argv)
 {
+#ifdef _WIN32
+    if (std::getenv ("MARROWTONE_DISPOSABLE_PROFILE") == nullptr)
+    {
+        std::fprintf (stderr, "These tests may empty %%APPDATA%%\\Application Support\\Quillfen. Run them in a throw-away\n"
+                              "profile or Wine prefix and set MARROWTONE_DISPOSABLE_PROFILE=1 to confirm.\n");
+        return 1;
+    }
+#endif
+
     const auto home = makeTemporaryFolder();
     if (home.empty())
         return 1;

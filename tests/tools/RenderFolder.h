@@ -43,12 +43,13 @@ public:
         return audio;
     }
 
-    // Every file below a subfolder, hidden ones too, as sorted relative paths.
+    // Every file below a subfolder, hidden ones too, as sorted relative paths
+    // written with slashes on every platform.
     juce::StringArray filesBelow (const juce::String& name) const
     {
         juce::StringArray paths;
         for (const auto& entry : file (name).findChildFiles (juce::File::findFiles, true, "*"))
-            paths.add (entry.getRelativePathFrom (file (name)));
+            paths.add (entry.getRelativePathFrom (file (name)).replaceCharacter (juce::File::getSeparatorChar(), '/'));
         paths.sort (false);
         return paths;
     }
