@@ -9,27 +9,9 @@
 set -u
 
 render=$(realpath "$1")
+source "$(dirname "$0")/render-test-support.sh"
 
-for tool in soxi sox parallel script; do
-    command -v "$tool" > /dev/null || { echo "FAIL: $tool is needed (tools/install-dependencies.sh)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# expect_shape FILE CHANNELS SAMPLES: a 48 kHz 24-bit WAV of that shape.
-expect_shape() {
-    local shape
-    [ -f "$1" ] || { fail "$1 was not written"; return; }
-    shape="$(soxi -t "$1") $(soxi -r "$1") $(soxi -c "$1") $(soxi -s "$1") $(soxi -b "$1")"
-    [ "$shape" = "wav 48000 $2 $3 24" ] || fail "$1 is '$shape', expected 'wav 48000 $2 $3 24'"
-}
+require_tools soxi sox parallel script
 
 # files_in DIR: every file below DIR, hidden ones too, as sorted relative paths.
 files_in() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
@@ -48,11 +30,11 @@ good="a_bass.wav drums/kicks/k1.wav drums/snare.wav pads/warm.wav z_lead.wav"
 expected_outputs=$(printf '%s\n' $good | LC_ALL=C sort)
 
 check_library_outputs() {
-    expect_shape "$1/a_bass.wav" 2 24000
-    expect_shape "$1/drums/kicks/k1.wav" 1 12000
-    expect_shape "$1/drums/snare.wav" 2 14400
-    expect_shape "$1/pads/warm.wav" 2 33600
-    expect_shape "$1/z_lead.wav" 2 19200
+    expect_wav "$1/a_bass.wav" 48000 2 24000
+    expect_wav "$1/drums/kicks/k1.wav" 48000 1 12000
+    expect_wav "$1/drums/snare.wav" 48000 2 14400
+    expect_wav "$1/pads/warm.wav" 48000 2 33600
+    expect_wav "$1/z_lead.wav" 48000 2 19200
     [ "$(files_in "$1")" = "$expected_outputs" ] || fail "$1 holds: $(files_in "$1" | tr '\n' ' ')"
 }
 
@@ -146,7 +128,7 @@ grep -q "not rendered: interrupted$" err.txt || fail "no interruption summary: $
 [ -z "$(find cut -name '.*' -type f)" ] || fail "unfinished files left: $(find cut -name '.*' -type f)"
 [ "$(files_in cut | wc -l)" -lt 7 ] || fail "the interrupted batch rendered everything"
 for name in $(files_in cut); do
-    expect_shape "cut/$name" 2 1920000
+    expect_wav "cut/$name" 48000 2 1920000
 done
 
 # A single seeded render is reproducible too; batch options need --out-dir.
@@ -162,5 +144,4 @@ script -qec "'$render' --out-dir tty --recursive lib" /dev/null > tty.txt 2>&1 |
 grep -q "5/5 files, 0:00 left" tty.txt || fail "no progress bar on a terminal: $(tr '\r' '|' < tty.txt)"
 grep -q "^marrowtone-render: 5 rendered, 0 failed" tty.txt || fail "the summary does not start a line: $(tr '\r' '|' < tty.txt)"
 
-[ "$failures" -eq 0 ] && echo "all render batch checks passed"
-exit $((failures > 0))
+finish "render batch"

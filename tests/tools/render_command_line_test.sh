@@ -10,27 +10,9 @@ set -u
 render=$(realpath "$1")
 demo=$(realpath "$2")
 userPresetFixture=$(realpath "$3")
+source "$(dirname "$0")/render-test-support.sh"
 
-for tool in soxi sox; do
-    command -v "$tool" > /dev/null || { echo "FAIL: $tool (package sox) is needed" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# expect_format FILE RATE CHANNELS SAMPLES: a 24-bit WAV of exactly that shape.
-expect_format() {
-    local file=$1 shape
-    [ -f "$file" ] || { fail "$file was not written"; return; }
-    shape="$(soxi -t "$file") $(soxi -r "$file") $(soxi -c "$file") $(soxi -s "$file") $(soxi -b "$file")"
-    [ "$shape" = "wav $2 $3 $4 24" ] || fail "$file is '$shape', expected 'wav $2 $3 $4 24'"
-}
+require_tools soxi sox
 
 # expect_rejected TOOL NAME ARGS...: exit status not 0, exactly one stderr line
 # naming the tool, and nothing written into the empty folder out/.
@@ -48,31 +30,31 @@ expect_rejected() {
 
 # The demo music: 48 kHz stereo, deterministic.
 "$demo" demo.wav --seconds 3 || fail "demo music exited with $?"
-expect_format demo.wav 48000 2 144000
+expect_wav demo.wav 48000 2 144000
 "$demo" again.wav --seconds 3 && cmp -s demo.wav again.wav || fail "demo music differs between runs"
-"$demo" default.wav && expect_format default.wav 48000 2 384000
+"$demo" default.wav && expect_wav default.wav 48000 2 384000
 
 # Renders keep the input's length, rate and channel count, whatever the
 # format, block size or processor rate.
 "$render" demo.wav stereo.wav --set lowPass=12000 --set saturation=6 --block 333 || fail "stereo render exited with $?"
-expect_format stereo.wav 48000 2 144000
+expect_wav stereo.wav 48000 2 144000
 cmp -s demo.wav stereo.wav && fail "the render is identical to its input"
 
 sox -n -r 44100 -c 1 -b 16 mono.aiff synth 1.5 sine 440 gain -6
 "$render" mono.aiff mono.wav --block 1 || fail "mono AIFF render exited with $?"
-expect_format mono.wav 44100 1 66150
+expect_wav mono.wav 44100 1 66150
 
 sox -n -r 96000 -c 2 -b 24 short.flac synth 0.25 pinknoise gain -12
 "$render" short.flac short.wav --block 65536 || fail "FLAC render exited with $?"
-expect_format short.wav 96000 2 24000
+expect_wav short.wav 96000 2 24000
 
 "$render" demo.wav rate.wav --rate 96000 || fail "--rate render exited with $?"
-expect_format rate.wav 48000 2 144000
+expect_wav rate.wav 48000 2 144000
 
 # An earlier output is replaced.
 cp mono.wav replaced.wav
 "$render" demo.wav replaced.wav || fail "replacing an older output exited with $?"
-expect_format replaced.wav 48000 2 144000
+expect_wav replaced.wav 48000 2 144000
 
 # Presets: fifteen factory presets, then the user's.
 "$render" --list-presets > presets.txt || fail "--list-presets exited with $?"
@@ -87,9 +69,9 @@ cp "$userPresetFixture" "$presetFolder/My Tape.mtpreset"
     || fail "the user preset is not listed last: $(tr '\n' '|' < presets.txt)"
 
 "$render" demo.wav factory.wav --preset "$(sed -n 2p presets.txt)" --set wow=0 || fail "factory preset render exited with $?"
-expect_format factory.wav 48000 2 144000
+expect_wav factory.wav 48000 2 144000
 "$render" demo.wav user.wav --preset "My Tape" || fail "user preset render exited with $?"
-expect_format user.wav 48000 2 144000
+expect_wav user.wav 48000 2 144000
 
 "$render" --help > help.txt && grep -q "^Usage: marrowtone-render" help.txt || fail "--help printed no usage"
 "$demo" --help > help.txt && grep -q "^Usage: marrowtone-demo-music" help.txt || fail "demo --help printed no usage"
@@ -133,5 +115,4 @@ for output in demo.wav ./sub/../demo.wav "$work/demo.wav" link.wav hardlink.wav;
     cmp -s demo.wav original.wav || fail "the input changed when named as $output"
 done
 
-[ "$failures" -eq 0 ] && echo "all render command-line checks passed"
-exit $((failures > 0))
+finish "render command-line"
