@@ -5,6 +5,7 @@
 
 #include "BinaryData.h"
 #include "PresetStreamCheck.h"
+#include "ValueText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +229,7 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& state, juce::Val
             // Values read from XML are text. Held as the numbers the plug-in's
             // own tree holds, a preset saved later keeps the factory layout.
             if (child[valueProperty].isString())
-                child.setProperty (valueProperty, child[valueProperty].toString().getDoubleValue(), nullptr);
+                child.setProperty (valueProperty, valueOf (child[valueProperty]), nullptr);
 
             // The framework's clamping lets "nan" through to the parameter
             // and on to the audio thread. Not a number is no value at all,

@@ -6,6 +6,7 @@
 
 #include "PresetLibrary.h"
 #include "PresetStreamCheck.h"
+#include "ValueText.h"
 
 #include <cmath>
 #include <set>
@@ -122,7 +123,7 @@ void snapToWhatTheParametersHold (juce::AudioProcessorValueTreeState& state, juc
         if (parameter == nullptr || ! child.hasProperty (valueProperty))
             continue;
 
-        const auto restored = (double) child[valueProperty];
+        const auto restored = valueOf (child[valueProperty]);
 
         if (std::isnan (restored))
             continue;

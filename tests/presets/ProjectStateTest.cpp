@@ -240,6 +240,25 @@ TEST (ProjectState, ValueThatIsNotANumberSetsTheDefaultInsteadOfReachingTheAudio
     EXPECT_EQ (processor.getCurrentPreset(), "odd");
 }
 
+TEST (ProjectState, ExponentsTooLongForTheFrameworksParserAreReadAsInfinityOrZero)
+{
+    // The framework's parser adds exponent digits up in an int: ten or more
+    // significant ones overflowed it. Leading zeros do not count.
+    TapeAudioProcessor processor;
+    const auto block = stateBlock (xmlDeclaration
+                                   + "<Tape Preset=\"odd\">"
+                                     "<PARAM id=\"saturation\" value=\"1e99999999999999999999\"/>"
+                                     "<PARAM id=\"lowPass\" value=\"9.5E-1000000000000\"/>"
+                                     "<PARAM id=\"noise\" value=\"-1e+9999999999\"/>"
+                                     "<PARAM id=\"wow\" value=\"5e0000000000000000000001\"/>"
+                                     "<PARAM id=\"flutter\" value=\"0.25e0002\"/>"
+                                     "</Tape>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    const ParameterValues expected { 24.0f, 8000.0f, -80.0f, 50.0f, 25.0f };
+    EXPECT_EQ (parameterValues (processor), expected);
+}
+
 TEST (ProjectState, RestoredValuesAreClampedAndSnappedAndTheNextBlockStoresWhatTheParametersHold)
 {
     // Each restored value lands on what the parameter already holds once
