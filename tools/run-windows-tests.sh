@@ -3,10 +3,14 @@
 # runs them under Wine in a virtual X display: the Windows zip's contents and
 # the libraries its binaries need, the unit tests (one Wine process for the
 # whole binary: one Wine start per test would take minutes), the VST3 loaded
-# by JUCE's hosting built for Windows, and the exchange with the Linux build (a project state saved on
-# each platform opens on the other; both builds render the same audio).
+# by JUCE's hosting built for Windows, and the exchange with the Linux build
+# (a project state saved on each platform opens on the other; both builds
+# render the same audio).
 # JUCE's message window needs a display: without one, VST3 scanning under
-# Wine silently finds nothing.
+# Wine silently finds nothing. The Wine prefix must also be made with a
+# display: one first started without gives no DXGI factory, and JUCE 7.0.5
+# uses the missing factory as soon as it opens a window (the Standalone app
+# crashes at start).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
