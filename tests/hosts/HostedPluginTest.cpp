@@ -273,31 +273,45 @@ namespace
 {
 // One value per parameter, in table order, none of them a default.
 constexpr float recalledValues[] = { -7.25f, 9876.0f, -55.5f, 61.0f, 13.37f };
+
+// The state a host saves from an instance set to recalledValues.
+juce::MemoryBlock stateWithRecalledValues (juce::AudioPluginInstance& plugin)
+{
+    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+        setPlainValue (plugin, marrowtone::parameterTable[i], recalledValues[i]);
+
+    plugin.prepareToPlay (rate, blockSize);
+    processSilence (plugin);
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+// Restores a state as a host reopening a project does, and checks that every
+// parameter is back at its recalled value.
+void expectRecalledValuesAfterRestoring (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    plugin.prepareToPlay (rate, blockSize);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    processSilence (plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+        EXPECT_NEAR (plainValue (plugin, marrowtone::parameterTable[i]), recalledValues[i], 0.006f) << marrowtone::parameterTable[i].id;
+}
 } // namespace
 
 TEST_P (HostedPlugin, ProjectStateRecallsEveryParameterInASecondInstance)
 {
     auto first = loadPlugin (GetParam());
     ASSERT_NE (first, nullptr);
-    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-        setPlainValue (*first, marrowtone::parameterTable[i], recalledValues[i]);
-
-    first->prepareToPlay (rate, blockSize);
-    processSilence (*first);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
+    const auto state = stateWithRecalledValues (*first);
     ASSERT_GT (state.getSize(), 0u);
 
     auto second = loadPlugin (GetParam());
     ASSERT_NE (second, nullptr);
-    second->prepareToPlay (rate, blockSize);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-    processSilence (*second);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
-    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-        EXPECT_NEAR (plainValue (*second, marrowtone::parameterTable[i]), recalledValues[i], 0.006f) << marrowtone::parameterTable[i].id;
+    expectRecalledValuesAfterRestoring (*second, state);
 }
 
 // Windows builds have no LV2.
@@ -359,12 +373,7 @@ TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
 
     auto plugin = loadPlugin (Format::vst3);
     ASSERT_NE (plugin, nullptr);
-    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-        setPlainValue (*plugin, marrowtone::parameterTable[i], recalledValues[i]);
-    plugin->prepareToPlay (rate, blockSize);
-    processSilence (*plugin);
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    const auto state = stateWithRecalledValues (*plugin);
     ASSERT_GT (state.getSize(), 0u);
     ASSERT_TRUE (exchangeFile (thisPlatform, "state").replaceWithData (state.getData(), state.getSize()));
 
@@ -387,12 +396,7 @@ TEST (CrossPlatform, OpensTheStateAndMatchesTheRenderOfTheOtherPlatform)
     ASSERT_TRUE (exchangeFile (otherPlatform, "state").loadFileAsData (state)) << "no state saved by the " << otherPlatform << " build";
     auto plugin = loadPlugin (Format::vst3);
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (rate, blockSize);
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
-    processSilence (*plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-        EXPECT_NEAR (plainValue (*plugin, marrowtone::parameterTable[i]), recalledValues[i], 0.006f) << marrowtone::parameterTable[i].id;
+    expectRecalledValuesAfterRestoring (*plugin, state);
 
     juce::MemoryBlock theirs;
     ASSERT_TRUE (exchangeFile (otherPlatform, "render").loadFileAsData (theirs)) << "no render by the " << otherPlatform << " build";
