@@ -7,7 +7,6 @@ namespace
 constexpr int longestExponent = 5;
 
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
-} // namespace
 
 double valueFromText (const juce::String& text)
 {
@@ -49,6 +48,7 @@ double valueFromText (const juce::String& text)
     bounded << juce::String (start);
     return bounded.getDoubleValue();
 }
+} // namespace
 
 double valueOf (const juce::var& value)
 {

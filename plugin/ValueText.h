@@ -6,12 +6,9 @@
 
 namespace marrowtone
 {
-// What the framework's own number parser reads from the text, except that an
-// exponent of more than five significant digits is read as 99999: the
-// framework adds such an exponent up in an int, which overflows at ten
-// digits. The value is infinite or zero either way.
-double valueFromText (const juce::String& text);
-
-// A number as it is, a string through valueFromText.
+// A number as it is; a string as the framework's own number parser reads
+// it, except that an exponent of more than five significant digits is read
+// as 99999: the framework adds such an exponent up in an int, which
+// overflows at ten digits. The value is infinite or zero either way.
 double valueOf (const juce::var& value);
 } // namespace marrowtone
