@@ -102,6 +102,8 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
 
     addAndMakeVisible (presetBox);
     presetBox.setEditableText (true);
+    presetBox.onMenuOpening = [this]
+    { populatePresets(); };
     populatePresets();
     showCurrentPreset();
     presetBox.onChange = [this]
@@ -122,6 +124,9 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
 
 TapeAudioProcessorEditor::~TapeAudioProcessorEditor()
 {
+    // An open question goes with the window, answered by nobody.
+    replaceQuestion.reset();
+
     // The controls still refer to the look-and-feel, which is destroyed before them.
     setLookAndFeel (nullptr);
 }
@@ -174,40 +179,65 @@ void TapeAudioProcessorEditor::populatePresets()
     for (const auto& preset : factoryPresets())
         presetBox.addItem (preset.name, itemId++);
 
+    const auto firstUserId = itemId;
     presetBox.addSectionHeading ("User Presets");
     for (const auto& file : listUserPresetFiles())
         presetBox.addItem (file.getFileNameWithoutExtension(), itemId++);
 
     // Only a choice from the menu loads a preset, the ticked one included,
     // which is the way back to its stored sound. The box's own change
-    // notification cannot tell a choice from typed text.
+    // notification cannot tell a choice from typed text, nor a user file
+    // named like a factory preset from the factory preset.
     for (juce::PopupMenu::MenuItemIterator it (*presetBox.getRootMenu()); it.next();)
         if (auto& item = it.getItem(); item.itemID != 0)
-            item.action = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name = item.text]
+            item.action = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name = item.text,
+                           section = item.itemID < firstUserId ? MenuSection::factory : MenuSection::user]
             {
                 if (editor != nullptr)
-                    editor->presetChosen (name);
+                    editor->presetChosen (name, section);
             };
+
+    // The same name may now stand at another position.
+    presetBox.setText (presetBox.getText(), juce::dontSendNotification);
 }
 
-void TapeAudioProcessorEditor::presetChosen (const juce::String& name)
+void TapeAudioProcessorEditor::presetChosen (const juce::String& name, MenuSection section)
 {
+    const auto loaded = section == MenuSection::factory ? loadPreset (valueTreeState, name)
+                                                        : loadUserPreset (valueTreeState, name);
+
+    // Nothing changed, so the box goes on naming the settings the user
+    // hears, and a Save can never write them over the file that failed.
+    if (loaded.failed())
+    {
+        populatePresets();
+        presetBox.setText (tapeProcessor.getCurrentPreset(), juce::dontSendNotification);
+        showPresetWarning ("Could not read " + name + ": " + loaded.getErrorMessage());
+        return;
+    }
+
     clearPresetWarning();
-    tapeProcessor.loadPreset (name);
+    tapeProcessor.setStoredPreset (section == MenuSection::user ? name : juce::String());
     tapeProcessor.setCurrentPreset (name);
     presetBox.setText (name, juce::dontSendNotification);
 }
 
 // Typed text, Return and clicking away only name the current settings: the
 // name goes into the project, every parameter stays as the user hears it.
+// A name that Save would refuse names nothing.
 void TapeAudioProcessorEditor::presetChanged()
 {
-    if (presetBox.getText() != refusedPresetText)
+    const auto text = presetBox.getText();
+
+    if (text != refusedPresetText)
         clearPresetWarning();
 
-    tapeProcessor.setCurrentPreset (presetBox.getText());
+    if (presetNameProblem (userPresetNameFor (text)).isEmpty())
+        tapeProcessor.setCurrentPreset (text);
 }
 
+// Saving over the preset the settings came from is one click; saving over
+// any other preset in the folder, whoever put it there, asks first.
 void TapeAudioProcessorEditor::saveClicked()
 {
     const auto name = userPresetNameFor (presetBox.getText());
@@ -218,6 +248,43 @@ void TapeAudioProcessorEditor::saveClicked()
         return;
     }
 
+    if (userPresetExists (name) && name != tapeProcessor.getStoredPreset())
+        askToReplace (name);
+    else
+        savePreset (name);
+}
+
+// Inside the editor and asynchronous: a plug-in must never run a modal loop
+// of its own inside the host's.
+void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
+{
+    replaceQuestion = std::make_unique<juce::AlertWindow> ("Replace " + name + "?",
+                                                           "A preset of this name exists. Replacing it cannot be undone.",
+                                                           juce::MessageBoxIconType::QuestionIcon, this);
+    replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    addAndMakeVisible (*replaceQuestion);
+    replaceQuestion->setCentrePosition (getLocalBounds().getCentre());
+
+    const auto answered = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name] (int replace)
+    {
+        if (editor == nullptr)
+            return;
+
+        if (replace != 0)
+            editor->savePreset (name);
+
+        // Not from inside the window's own callback.
+        juce::MessageManager::callAsync ([editor]
+                                         {
+                                             if (editor != nullptr)
+                                                 editor->replaceQuestion.reset(); });
+    };
+    replaceQuestion->enterModalState (true, juce::ModalCallbackFunction::create (answered));
+}
+
+void TapeAudioProcessorEditor::savePreset (const juce::String& name)
+{
     if (!saveUserPreset (valueTreeState, name))
     {
         showPresetWarning ("Could not write " + name + presetFileExtension);
@@ -227,6 +294,7 @@ void TapeAudioProcessorEditor::saveClicked()
     clearPresetWarning();
     populatePresets();
     presetBox.setText (name, juce::dontSendNotification);
+    tapeProcessor.setStoredPreset (name);
     tapeProcessor.setCurrentPreset (name);
 }
 

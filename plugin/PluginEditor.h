@@ -4,6 +4,7 @@
 
 #include "ParameterTable.h"
 #include "PluginProcessor.h"
+#include "PresetBox.h"
 #include "UserInterface.h"
 
 #include <array>
@@ -26,10 +27,18 @@ private:
     static constexpr auto numKnobs = marrowtone::parameterTable.size();
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
+    enum class MenuSection
+    {
+        factory,
+        user
+    };
+
     void populatePresets();
-    void presetChosen (const juce::String& name);
+    void presetChosen (const juce::String& name, MenuSection section);
     void presetChanged();
     void saveClicked();
+    void askToReplace (const juce::String& name);
+    void savePreset (const juce::String& name);
     void showCurrentPreset();
     void showPresetWarning (const juce::String& reason);
     void clearPresetWarning();
@@ -37,7 +46,7 @@ private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     std::array<juce::Label, numKnobs> captions;
     std::array<juce::Slider, numKnobs> knobs;
-    juce::ComboBox presetBox;
+    PresetBox presetBox;
     juce::TextButton saveButton;
     std::array<std::unique_ptr<SliderAttachment>, numKnobs> attachments;
     TapeAudioProcessor& tapeProcessor;
@@ -48,6 +57,7 @@ private:
     juce::TooltipWindow tooltipWindow { this };
     int shownPresetChange = -1; // none yet: the box shows the name first at construction
     juce::String refusedPresetText;
+    std::unique_ptr<juce::AlertWindow> replaceQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeAudioProcessorEditor)
 };

@@ -10,6 +10,7 @@
 #include "PresetLibrary.h"
 #include "ProjectState.h"
 #include "SaturationCurve.h"
+#include "TerminationSignals.h"
 #include "WahFlutter.h"
 
 namespace
@@ -85,6 +86,9 @@ TapeAudioProcessor::TapeAudioProcessor()
     flutterParameter = parameters.getRawParameterValue (parameterTable[marrowtone::flutterIndex].id);
     currentPreset = "Default";
     previousSaturationGain = 0.0f;
+
+    if (wrapperType == wrapperType_Standalone)
+        marrowtone::quitCleanlyOnTerminationSignals();
 }
 
 TapeAudioProcessor::~TapeAudioProcessor() = default;
@@ -228,7 +232,10 @@ void TapeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void TapeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto presetName = marrowtone::readProjectState (parameters, data, sizeInBytes))
+    {
+        setStoredPreset (*presetName);
         setCurrentPreset (*presetName);
+    }
 }
 
 bool TapeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -239,9 +246,9 @@ bool TapeAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
     return layouts.getMainInputChannelSet() == output;
 }
 
-void TapeAudioProcessor::loadPreset (juce::String presetName)
+juce::Result TapeAudioProcessor::loadPreset (juce::String presetName)
 {
-    marrowtone::loadPreset (parameters, presetName);
+    return marrowtone::loadPreset (parameters, presetName);
 }
 
 juce::String TapeAudioProcessor::getCurrentPreset() const
@@ -255,6 +262,18 @@ void TapeAudioProcessor::setCurrentPreset (const juce::String& name)
     const std::lock_guard<std::mutex> lock (currentPresetLock);
     currentPreset = name;
     ++currentPresetChangeCount;
+}
+
+juce::String TapeAudioProcessor::getStoredPreset() const
+{
+    const std::lock_guard<std::mutex> lock (currentPresetLock);
+    return storedPreset;
+}
+
+void TapeAudioProcessor::setStoredPreset (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> lock (currentPresetLock);
+    storedPreset = name;
 }
 
 int TapeAudioProcessor::getCurrentPresetChangeCount() const

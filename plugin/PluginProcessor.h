@@ -52,13 +52,19 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Sets every parameter from the factory preset or user preset file of that
-    // name; unknown or unreadable names change nothing.
-    void loadPreset (juce::String presetName);
+    // name; unknown or unreadable names change nothing and say why.
+    juce::Result loadPreset (juce::String presetName);
 
     // The name of the current preset. Hosts may save the project state off the
     // message thread while the preset menu renames it, hence the lock.
     juce::String getCurrentPreset() const;
     void setCurrentPreset (const juce::String& name);
+
+    // The user preset whose file holds the current settings as they were
+    // loaded, saved or restored with the project; a typed name is not one.
+    // Saving over it needs no question, saving over any other file does.
+    juce::String getStoredPreset() const;
+    void setStoredPreset (const juce::String& name);
 
     // Goes up with every setCurrentPreset, so an open editor can tell that a
     // host restored a project (or undid one) and show the name it brought.
@@ -76,6 +82,7 @@ private:
 
     mutable std::mutex currentPresetLock;
     juce::String currentPreset;
+    juce::String storedPreset;
     int currentPresetChangeCount = 0;
 
     std::unique_ptr<marrowtone::HalfBandOversampler> oversampling;

@@ -52,13 +52,16 @@ juce::ValueTree readPresetTree (const void* data, size_t size)
 
 // The project state writes the parameter-state tree out, so only a real
 // preset tree may ever take its place.
-bool applyPresetTree (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
+juce::Result applyPresetTree (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
 {
-    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (stateTreeType))
-        return false;
+    if (! tree.isValid())
+        return juce::Result::fail ("the file is damaged");
+
+    if (! tree.getType().toString().equalsIgnoreCase (stateTreeType))
+        return juce::Result::fail ("the file is not a Marrowtone preset");
 
     replaceParameterState (state, tree);
-    return true;
+    return juce::Result::ok();
 }
 
 juce::File userPresetFile (const juce::File& folder, const juce::String& name)
@@ -98,32 +101,6 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
 
 // The longest file name the file systems in use accept, in bytes.
 constexpr size_t longestFileName = 255;
-
-bool loadUserPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)
-{
-    const auto folder = preparePresetFolder();
-
-    if (! isSafePresetName (name))
-        return false;
-
-    const auto file = userPresetFile (folder, name);
-
-    if (! file.existsAsFile())
-        return false;
-
-    juce::FileInputStream input (file);
-
-    if (! input.openedOk())
-        return false;
-
-    juce::MemoryBlock bytes;
-    input.readIntoMemoryBlock (bytes, (ssize_t) largestPresetFile + 1);
-
-    if (bytes.getSize() > largestPresetFile)
-        return false;
-
-    return applyPresetTree (state, readPresetTree (bytes.getData(), bytes.getSize()));
-}
 
 // A short write is not reported by the file stream, so the file is read back
 // before it is allowed to replace anything.
@@ -302,6 +279,52 @@ juce::String presetNameProblem (const juce::String& name)
     return {};
 }
 
+namespace
+{
+// Folds the accented Latin letters of Latin-1 and Latin Extended-A onto
+// their base letters, so that sorting can put them together; ligatures and
+// letters without a base letter stay as they are.
+juce::juce_wchar baseLetterOf (juce::juce_wchar c)
+{
+    // Indexed from U+00C0; a space marks a character left alone.
+    static constexpr const char* latin1 = "AAAAAA CEEEEIIII NOOOOO OUUUUY  aaaaaa ceeeeiiii nooooo ouuuuy y";
+    static constexpr const char* extendedA = "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi  JjKk LlLlLlLlLlNnNnNn   OoOoOo  RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZz ";
+
+    if (c >= 0xc0 && c <= 0xff && latin1[c - 0xc0] != ' ')
+        return (juce::juce_wchar) latin1[c - 0xc0];
+
+    if (c >= 0x100 && c <= 0x17f && extendedA[c - 0x100] != ' ')
+        return (juce::juce_wchar) extendedA[c - 0x100];
+
+    return c;
+}
+
+juce::String withBaseLetters (const juce::String& name)
+{
+    juce::String folded;
+    folded.preallocateBytes (name.getNumBytesAsUTF8());
+
+    for (auto c : name)
+        folded += baseLetterOf (c);
+
+    return folded;
+}
+} // namespace
+
+bool comesBeforeInPresetList (const juce::String& a, const juce::String& b)
+{
+    // The framework's natural order takes accented letters for punctuation,
+    // so it only ever sees the base letters. Names equal but for accents or
+    // letter case still get one fixed order: capitals first, then accents.
+    const auto baseA = withBaseLetters (a), baseB = withBaseLetters (b);
+
+    for (const auto ignoringCase : { true, false })
+        if (const auto natural = baseA.compareNatural (baseB, ! ignoringCase); natural != 0)
+            return natural < 0;
+
+    return a.compare (b) < 0;
+}
+
 juce::Array<juce::File> listUserPresetFiles()
 {
     auto files = preparePresetFolder().findChildFiles (juce::File::findFiles, false,
@@ -310,24 +333,58 @@ juce::Array<juce::File> listUserPresetFiles()
     files.removeIf ([] (const juce::File& file)
                     { return ! isSafePresetName (file.getFileNameWithoutExtension()); });
 
-    // Names equal but for letter case still get one fixed order.
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-               {
-                   const auto nameA = a.getFileNameWithoutExtension(), nameB = b.getFileNameWithoutExtension();
-                   const auto natural = nameA.compareNatural (nameB, false);
-                   return natural != 0 ? natural < 0 : nameA.compare (nameB) < 0;
-               });
+               { return comesBeforeInPresetList (a.getFileNameWithoutExtension(), b.getFileNameWithoutExtension()); });
 
     return files;
 }
 
-bool loadPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)
+juce::Result loadPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)
 {
     for (const auto& preset : factoryPresets())
         if (name == juce::String (preset.name))
             return applyPresetTree (state, readPresetTree (preset.data, (size_t) preset.size));
 
     return loadUserPreset (state, name);
+}
+
+juce::Result loadUserPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)
+{
+    const auto folder = preparePresetFolder();
+
+    if (! isSafePresetName (name))
+        return juce::Result::fail ("the name cannot be a file name");
+
+    const auto file = userPresetFile (folder, name);
+
+    if (! file.existsAsFile())
+        return juce::Result::fail ("the file is gone");
+
+    // Checked before reading, so a huge file costs no time at all.
+    if (file.getSize() > (juce::int64) largestPresetFile)
+        return juce::Result::fail ("the file is too large");
+
+    juce::FileInputStream input (file);
+
+    if (! input.openedOk())
+        return juce::Result::fail ("the file cannot be opened");
+
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock (bytes, (ssize_t) largestPresetFile + 1);
+
+    // It may have grown since its size was asked.
+    if (bytes.getSize() > largestPresetFile)
+        return juce::Result::fail ("the file is too large");
+
+    if (bytes.isEmpty())
+        return juce::Result::fail ("the file is empty");
+
+    return applyPresetTree (state, readPresetTree (bytes.getData(), bytes.getSize()));
+}
+
+bool userPresetExists (const juce::String& name)
+{
+    return isSafePresetName (name) && userPresetFile (preparePresetFolder(), name).exists();
 }
 
 bool saveUserPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name)

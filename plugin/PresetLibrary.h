@@ -66,13 +66,25 @@ juce::String userPresetNameFor (const juce::String& typed);
 juce::String presetNameProblem (const juce::String& name);
 
 // The user preset files in the folder, sorted by name the way people read
-// them: case-insensitively, with numbers in numeric order ("Take 2" before
-// "Take 10"). Files whose names could not be loaded back are left out.
+// them: case-insensitively, accented letters with their base letters ("Éclair"
+// beside "eclair"), with numbers in numeric order ("Take 2" before "Take 10").
+// Files whose names could not be loaded back are left out.
 juce::Array<juce::File> listUserPresetFiles();
 
+// Whether sorting puts preset name a before b, as listUserPresetFiles does.
+bool comesBeforeInPresetList (const juce::String& a, const juce::String& b);
+
 // Factory names first (byte-exact), then a user preset file of that name.
-// Returns false and changes nothing when nothing valid could be loaded.
-bool loadPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name);
+// A failure changes nothing and says why in a few words ("the file is
+// damaged"), for the editor to show.
+juce::Result loadPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name);
+
+// Only the user preset file of that name, also where a factory preset has
+// the same name: the menu lists such a file among the user presets.
+juce::Result loadUserPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name);
+
+// Whether saving under the name would replace something in the folder now.
+bool userPresetExists (const juce::String& name);
 
 // Writes the current parameter-state tree to <name>.mtpreset, replacing an
 // older file only once the new one is completely written.

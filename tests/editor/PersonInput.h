@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace person
 {
 // JUCE reads a mouse's position back from the X pointer whenever a modal
@@ -87,27 +89,40 @@ inline void pressReturn (juce::Component& anywhereOnScreen)
     key (anywhereOnScreen, juce::KeyPress (juce::KeyPress::returnKey));
 }
 
-// Opens the box's menu and picks the item with the arrow keys and Return.
-// The menu closes itself in a process that owns no focused X window, as a
-// test process does, so it is opened and used within one turn of the message
-// loop; what the choice sets off is then delivered by the loop as usual.
-inline void chooseFromMenu (juce::ComboBox& box, const juce::String& itemText)
+// Opens the box's menu and picks the item with the arrow keys and Return;
+// the last item of that text, so a user preset named like a factory preset
+// is reached. The menu closes itself in a process that owns no focused X
+// window, as a test process does, so it is opened and used within one turn
+// of the message loop; what the choice sets off is then delivered by the loop
+// as usual. whileOpen runs with the menu open, as the world goes on.
+inline void chooseFromMenu (juce::ComboBox& box, const juce::String& itemText,
+                            const std::function<void()>& whileOpen = {})
 {
-    int target = -1;
-    for (int i = 0; i < box.getNumItems(); ++i)
-        if (box.getItemText (i) == itemText)
-            target = i;
-    ASSERT_GE (target, 0) << itemText << " is not in the menu";
-
-    // The ticked item starts highlighted; with none ticked the first Down
-    // highlights the first item. The menu skips its headings itself.
-    const auto from = box.indexOfItemId (box.getSelectedId());
-
     ignoreXErrorsAsHostsDo();
+
     box.showPopup();
     auto* menu = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (menu, nullptr);
     ASSERT_NE (menu->getPeer(), nullptr);
+
+    // Opening the menu may have brought its list up to date. The ticked item
+    // starts highlighted; with none ticked the first Down highlights the
+    // first item. The menu skips its headings itself.
+    const auto from = box.indexOfItemId (box.getSelectedId());
+    int target = -1;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == itemText)
+            target = i;
+
+    if (target < 0)
+    {
+        menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        pumpMessages();
+        FAIL() << itemText << " is not in the menu";
+    }
+
+    if (whileOpen != nullptr)
+        whileOpen();
 
     const auto direction = target > from ? juce::KeyPress::downKey : juce::KeyPress::upKey;
     for (int step = 0; step < std::abs (target - from); ++step)

@@ -121,6 +121,42 @@ void writeUserPreset (const juce::File& file, const ParameterValues& values)
     ASSERT_TRUE (marrowtone::saveUserPreset (writer.parameters, file.getFileNameWithoutExtension()));
 }
 
+// The question Save asks before replacing another preset, if it is showing.
+juce::AlertWindow* replaceQuestion (EditorHarness& harness)
+{
+    const auto found = childrenOfType<juce::AlertWindow> (*harness.editor);
+    return found.empty() ? nullptr : found.front();
+}
+
+void answer (OnScreenEditor& screen, const juce::String& buttonText)
+{
+    auto* question = replaceQuestion (screen);
+    ASSERT_NE (question, nullptr);
+
+    for (auto* button : childrenOfType<juce::TextButton> (*question))
+        if (button->getButtonText() == buttonText)
+        {
+            person::press (*button, 150);
+            pumpMessages();
+            return;
+        }
+
+    FAIL() << "the question has no button " << buttonText;
+}
+
+// What the menu lists once a person has opened it; closed again unused.
+std::vector<MenuEntry> entriesOnOpening (juce::ComboBox& box)
+{
+    ignoreXErrorsAsHostsDo();
+    box.showPopup();
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    EXPECT_NE (menu, nullptr);
+    if (menu != nullptr && menu->getPeer() != nullptr)
+        menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages();
+    return menuEntries (box);
+}
+
 class EditorPresetMenu : public PresetFolderTest
 {
 };
@@ -137,14 +173,21 @@ TEST_F (EditorPresetMenu, EmptyFolderListsBothHeadingsAndTheFifteenFactoryPreset
 TEST_F (EditorPresetMenu, UserPresetsAreListedByNameIgnoringCaseWithNumbersInOrder)
 {
     // Created in an order that is neither the expected one nor its reverse.
-    for (const auto* name : { "usr_Take 10", "usr_beta", "usr_Take 2", "LoFi", "usr_Alpha", "usr_take 1" })
-        writeUserPreset (userFile (name), defaults);
+    for (const auto* name : { "usr_Take 10", u8"usr_\u00c9clair", "usr_beta", "usr_Take 2", "LoFi", "usr_Ecole",
+                              "usr_Alpha", u8"usr_\u00e9t\u00e9", "usr_take 1", "usr_eclair", u8"usr_Zo\u00eb" })
+        writeUserPreset (userFile (juce::CharPointer_UTF8 (name)), defaults);
     folder.getChildFile ("not a preset.txt").create();
     folder.getChildFile ("usr_folder.mtpreset").createDirectory();
 
+    // Accented letters sort with their base letters: "Éclair" beside
+    // "eclair", "été" among the e's, "Zoë" last.
+    juce::StringArray expected;
+    for (const auto* name : { "LoFi", "usr_Alpha", "usr_beta", u8"usr_\u00c9clair", "usr_eclair", "usr_Ecole",
+                              u8"usr_\u00e9t\u00e9", "usr_take 1", "usr_Take 2", "usr_Take 10", u8"usr_Zo\u00eb" })
+        expected.add (juce::CharPointer_UTF8 (name));
+
     EditorHarness harness;
-    EXPECT_EQ (menuEntries (harness.presetBox()),
-               expectedEntries ({ "LoFi", "usr_Alpha", "usr_beta", "usr_take 1", "usr_Take 2", "usr_Take 10" }));
+    EXPECT_EQ (menuEntries (harness.presetBox()), expectedEntries (expected));
 }
 
 TEST_F (EditorPresetMenu, OpensOnTheCurrentPresetWithoutLoadingAnything)
@@ -265,6 +308,12 @@ TEST_F (EditorPresetMenu, SaveAfterTypingAnExistingNameWritesTheTweakedValues)
         person::press (screen.saveButton(), 200);
         pumpMessages();
 
+        // Another user preset than the one the sound came from is replaced
+        // only when the user says so.
+        if (userFile (c.typed).existsAsFile() && juce::String (c.typed) != c.shown)
+            answer (screen, "Replace");
+        EXPECT_EQ (replaceQuestion (screen), nullptr);
+
         EXPECT_EQ (valuesInFile (c.saved), tweaked);
         EXPECT_EQ (parameterValues (screen.processor), tweaked);
         EXPECT_EQ (screen.presetBox().getText(), c.saved);
@@ -321,6 +370,7 @@ TEST_F (EditorPresetMenu, RefusedNameIsShownAsNotSavedUntilTheNextEdit)
         EXPECT_EQ (screen.presetBox().getSelectedId(), 0);
         EXPECT_NE (screen.presetBox().getTooltip(), "");
         EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
+        EXPECT_EQ (screen.processor.getCurrentPreset(), "HiFi") << "a refused name went into the project";
 
         typeName (screen, "Fine");
         person::pressReturn (screen.presetBox());
@@ -331,7 +381,7 @@ TEST_F (EditorPresetMenu, RefusedNameIsShownAsNotSavedUntilTheNextEdit)
 
 TEST_F (EditorPresetMenu, FailedWriteKeepsTheOlderFileAndTheSoundAndSaysSo)
 {
-    if (! ReadOnlyFolder::possible)
+    if (!ReadOnlyFolder::possible)
         GTEST_SKIP() << "no folder can be made unwritable on this platform";
 
     writeUserPreset (userFile ("usr_Mine"), hifi);
@@ -406,8 +456,195 @@ TEST_F (EditorPresetMenu, SavingRepeatedlyListsEveryPresetOnceAndKeepsTheIdsCont
     {
         typeName (screen, name);
         person::press (screen.saveButton());
+
+        // usr_one is not the preset the sound came from after usr_two.
+        if (replaceQuestion (screen) != nullptr)
+            answer (screen, "Replace");
     }
 
     EXPECT_EQ (menuEntries (screen.presetBox()), expectedEntries ({ "usr_one", "usr_two" }));
     EXPECT_EQ (screen.processor.getCurrentPreset(), "usr_one");
+}
+
+TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeepsThePreviousName)
+{
+    enum class Damage
+    {
+        bytes,
+        deletedWhileTheMenuIsOpen,
+        unreadable
+    };
+
+    struct Case
+    {
+        const char* what;
+        Damage damage;
+        std::function<juce::MemoryBlock (const juce::MemoryBlock& valid)> contents;
+        const char* reason;
+    };
+
+    const auto tree = [] (const char* type)
+    {
+        juce::MemoryBlock bytes;
+        juce::MemoryOutputStream stream (bytes, false);
+        juce::ValueTree (type).writeToStream (stream);
+        return bytes;
+    };
+    const auto same = [] (const juce::MemoryBlock& valid)
+    { return valid; };
+
+    const Case cases[] = {
+        { "empty", Damage::bytes, [] (const juce::MemoryBlock&)
+          { return juce::MemoryBlock(); },
+          "the file is empty" },
+        { "truncated", Damage::bytes, [] (const juce::MemoryBlock& valid)
+          { return juce::MemoryBlock (valid.getData(), 120); },
+          "the file is damaged" },
+        { "random bytes", Damage::bytes, [] (const juce::MemoryBlock&)
+          {
+              juce::Random random (99);
+              juce::MemoryBlock bytes (205);
+              random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+              return bytes;
+          },
+          "the file is damaged" },
+        { "another program's tree", Damage::bytes, [&] (const juce::MemoryBlock&)
+          { return tree ("Reverb"); },
+          "the file is not a Marrowtone preset" },
+        { "deleted", Damage::deletedWhileTheMenuIsOpen, same, "the file is gone" },
+        { "unreadable", Damage::unreadable, same, "the file cannot be opened" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.damage == Damage::unreadable && ! UnreadableFile::possible)
+            continue;
+
+        writeUserPreset (userFile ("usr_Mine"), hifi);
+        writeUserPreset (userFile ("usr_Vocal"), lofi);
+        const auto vocal = userFile ("usr_Vocal");
+        const auto damaged = c.contents (fileBytes (vocal));
+        vocal.replaceWithData (damaged.getData(), damaged.getSize());
+        vocal.create(); // replacing with nothing deletes the file
+
+        OnScreenEditor screen;
+        person::chooseFromMenu (screen.presetBox(), "usr_Mine");
+        const auto tweaked = setUnusualValues (screen.processor);
+
+        if (c.damage == Damage::unreadable)
+        {
+            const UnreadableFile unreadable (vocal);
+            person::chooseFromMenu (screen.presetBox(), "usr_Vocal");
+        }
+        else
+        {
+            person::chooseFromMenu (screen.presetBox(), "usr_Vocal", [&]
+                                    {
+                                        if (c.damage == Damage::deletedWhileTheMenuIsOpen)
+                                            vocal.deleteFile(); });
+        }
+
+        EXPECT_EQ (parameterValues (screen.processor), tweaked);
+        EXPECT_EQ (screen.processor.getCurrentPreset(), "usr_Mine");
+        EXPECT_EQ (screen.presetBox().getText(), "usr_Mine");
+        EXPECT_EQ (screen.presetBox().getTooltip(), juce::String ("Could not read usr_Vocal: ") + c.reason);
+        EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
+
+        // A file that is gone leaves the menu.
+        const auto entries = menuEntries (screen.presetBox());
+        const auto vocalListed = std::find (entries.begin(), entries.end(), MenuEntry { "usr_Vocal", 17 }) != entries.end();
+        EXPECT_EQ (vocalListed, c.damage != Damage::deletedWhileTheMenuIsOpen);
+
+        // Save writes the sound the user hears under the name the box shows.
+        person::press (screen.saveButton(), 200);
+        pumpMessages();
+
+        EXPECT_EQ (replaceQuestion (screen), nullptr);
+        EXPECT_EQ (valuesInFile ("usr_Mine"), tweaked);
+        EXPECT_EQ (screen.presetBox().getTooltip(), "");
+        if (c.damage == Damage::deletedWhileTheMenuIsOpen)
+            EXPECT_FALSE (vocal.exists());
+        else
+            EXPECT_EQ (fileBytes (vocal), damaged);
+
+        folder.deleteRecursively();
+        folder.createDirectory();
+    }
+}
+
+TEST_F (EditorPresetMenu, TooLargeAFileIsRefusedWithoutReadingIt)
+{
+    writeUserPreset (userFile ("usr_Huge"), lofi);
+    {
+        // A sparse 200 MB file: its size without its disk space.
+        juce::FileOutputStream stream (userFile ("usr_Huge"));
+        stream.setPosition (200 * 1024 * 1024);
+        stream.writeByte (0);
+    }
+    ASSERT_GT (userFile ("usr_Huge").getSize(), 200 * 1024 * 1024);
+
+    OnScreenEditor screen ("HiFi");
+    const auto tweaked = setUnusualValues (screen.processor);
+    person::chooseFromMenu (screen.presetBox(), "usr_Huge");
+
+    EXPECT_EQ (parameterValues (screen.processor), tweaked);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "HiFi");
+    EXPECT_EQ (screen.presetBox().getTooltip(), "Could not read usr_Huge: the file is too large");
+}
+
+// Two instances share one preset folder, as two tracks of a project do.
+TEST_F (EditorPresetMenu, AnotherWindowsPresetIsListedAndReplacedOnlyWhenTheUserSaysSo)
+{
+    OnScreenEditor first, second;
+    setParameterValues (first.processor, hifi);
+    typeName (first, "Shared");
+    person::press (first.saveButton(), 200);
+    pumpMessages();
+    const auto firstsFile = fileBytes (userFile ("usr_Shared"));
+    ASSERT_EQ (valuesInFile ("usr_Shared"), hifi);
+
+    EXPECT_EQ (entriesOnOpening (second.presetBox()), expectedEntries ({ "usr_Shared" }));
+
+    setParameterValues (second.processor, lofi);
+    typeName (second, "Shared");
+    person::press (second.saveButton(), 200);
+    pumpMessages();
+
+    auto* question = replaceQuestion (second);
+    ASSERT_NE (question, nullptr) << "Save replaced another window's preset without asking";
+    EXPECT_EQ (question->getName(), "Replace usr_Shared?");
+    EXPECT_TRUE (second.editor->getLocalBounds().contains (question->getBounds()));
+    EXPECT_FALSE (question->isOnDesktop());
+
+    answer (second, "Cancel");
+    EXPECT_EQ (replaceQuestion (second), nullptr);
+    EXPECT_EQ (fileBytes (userFile ("usr_Shared")), firstsFile);
+    EXPECT_EQ (parameterValues (second.processor), lofi);
+
+    person::press (second.saveButton(), 200);
+    pumpMessages();
+    answer (second, "Replace");
+    EXPECT_EQ (valuesInFile ("usr_Shared"), lofi);
+    EXPECT_EQ (second.presetBox().getText(), "usr_Shared");
+    EXPECT_EQ (second.processor.getCurrentPreset(), "usr_Shared");
+
+    // Now it is the preset the second window's sound came from: one click.
+    setParameterValues (second.processor, defaults);
+    person::press (second.saveButton(), 200);
+    pumpMessages();
+    EXPECT_EQ (replaceQuestion (second), nullptr);
+    EXPECT_EQ (valuesInFile ("usr_Shared"), defaults);
+}
+
+TEST_F (EditorPresetMenu, UserFileNamedLikeAFactoryPresetLoadsTheFile)
+{
+    writeUserPreset (userFile ("LoFi"), hifi);
+    OnScreenEditor screen;
+
+    // The last "LoFi" of the menu is the one below "User Presets".
+    person::chooseFromMenu (screen.presetBox(), "LoFi");
+
+    EXPECT_EQ (parameterValues (screen.processor), hifi);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "LoFi");
 }

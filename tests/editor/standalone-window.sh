@@ -3,7 +3,9 @@
 # editor's face at fixed points; then drags the first knob away and
 # double-clicks it back to its default through the X server's own input;
 # then tweaks the knob, types an existing preset's name and holds Save down
-# for 200 ms, and checks that the saved preset holds the tweak.
+# for 200 ms, and checks that the saved preset holds the tweak; last, ends
+# the app with SIGTERM, as a logout does, and checks that it comes back with
+# the tweak and the preset name.
 # With --face-only it stops after the face: the Windows build under Wine
 # (tools/run-windows-tests.sh) is checked that far.
 # Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only]
@@ -45,30 +47,35 @@ fi
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
+# Starts the app and finds its main window: the one of its windows that can
+# hold the editor; anything smaller (a warning about a missing audio device)
+# is dismissed.
+start_app()
+{
+    "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
 
-# The main window is the one of the app's windows that can hold the editor;
-# anything smaller (a warning about a missing audio device) is dismissed.
-window=""
-for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || fail "the app exited: $(cat "$work/app.log")"
-    for candidate in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$candidate")"
-        if ((WIDTH >= 440 && HEIGHT >= 440)); then
-            window="$candidate"
-        else
-            xdotool key --window "$candidate" Return 2>/dev/null || true
-        fi
+    window=""
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || fail "the app exited: $(cat "$work/app.log")"
+        for candidate in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$candidate")"
+            if ((WIDTH >= 440 && HEIGHT >= 440)); then
+                window="$candidate"
+            else
+                xdotool key --window "$candidate" Return 2>/dev/null || true
+            fi
+        done
+        [[ -n "$window" ]] && break
+        sleep 0.2
     done
-    [[ -n "$window" ]] && break
-    sleep 0.2
-done
-[[ -n "$window" ]] || fail "no window of 440 x 440 or more appeared"
+    [[ -n "$window" ]] || fail "no window of 440 x 440 or more appeared"
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+}
+start_app
 
 # Raised first, so that a window of a test running alongside cannot cover it.
 shoot()
@@ -86,16 +93,20 @@ pixel()
 # The editor fills the bottom of the window, centred across it; its light top
 # strip is the first e5e5e5 row, from the top, in a column left of the menu.
 # A slow display may not have painted it yet, so look again for a while.
-editor_x=$((win_x + (win_w - 440) / 2))
-editor_y=""
-for _ in $(seq 20); do
-    shoot "$out/standalone-window.png"
-    editor_y="$(convert "$out/standalone-window.png" -crop "1x$((win_h - 440 + 1))+$((editor_x + 60))+$win_y" -depth 8 txt:- |
-        awk -v top="$win_y" 'NR > 1 && tolower($3) == "#e5e5e5" { split($1, at, "[,:]"); print top + at[2]; exit }')"
-    [[ -n "$editor_y" ]] && break
-    sleep 0.5
-done
-[[ -n "$editor_y" ]] || fail "the editor's light strip is not in the window"
+find_editor()
+{
+    editor_x=$((win_x + (win_w - 440) / 2))
+    editor_y=""
+    for _ in $(seq 20); do
+        shoot "$out/standalone-window.png"
+        editor_y="$(convert "$out/standalone-window.png" -crop "1x$((win_h - 440 + 1))+$((editor_x + 60))+$win_y" -depth 8 txt:- |
+            awk -v top="$win_y" 'NR > 1 && tolower($3) == "#e5e5e5" { split($1, at, "[,:]"); print top + at[2]; exit }')"
+        [[ -n "$editor_y" ]] && break
+        sleep 0.5
+    done
+    [[ -n "$editor_y" ]] || fail "the editor's light strip is not in the window"
+}
+find_editor
 
 convert "$out/standalone-window.png" -crop "440x440+$editor_x+$editor_y" +repage "$out/editor.png"
 
@@ -126,6 +137,18 @@ knob()
     convert "$work/screen.png" -crop "88x62+$editor_x+$((editor_y + 365))" +repage "$1"
 }
 
+# The preset box with the name it shows.
+preset_box()
+{
+    shoot "$work/screen.png"
+    convert "$work/screen.png" -crop "210x28+$((editor_x + 90))+$((editor_y + 1))" +repage "$1"
+}
+
+same_picture()
+{
+    [[ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" == 0 ]]
+}
+
 knob "$work/knob-default.png"
 
 knob_x=$((editor_x + 44))
@@ -142,13 +165,13 @@ drag_first_knob_up()
 }
 drag_first_knob_up
 knob "$work/knob-dragged.png"
-[[ "$(compare -metric AE "$work/knob-default.png" "$work/knob-dragged.png" null: 2>&1 || true)" != 0 ]] \
+! same_picture "$work/knob-default.png" "$work/knob-dragged.png" \
     || fail "dragging the first knob up did not move it"
 
 xdotool mousemove "$knob_x" "$knob_y" click --repeat 2 --delay 80 1
 sleep 0.5
 knob "$work/knob-reset.png"
-[[ "$(compare -metric AE "$work/knob-default.png" "$work/knob-reset.png" null: 2>&1 || true)" == 0 ]] \
+same_picture "$work/knob-default.png" "$work/knob-reset.png" \
     || fail "a double-click did not return the first knob to its default"
 
 # Tweak, type the name of another factory preset, and press Save as a person
@@ -175,7 +198,28 @@ saturation="$(od -A n -t f8 -j 160 -N 8 "$preset" | tr -d ' ')"
 awk -v s="$saturation" 'BEGIN { exit !(s > 3.0) }' \
     || fail "the saved preset holds saturation $saturation dB, not the tweak"
 knob "$work/knob-after-save.png"
-[[ "$(compare -metric AE "$work/knob-tweaked.png" "$work/knob-after-save.png" null: 2>&1 || true)" == 0 ]] \
+same_picture "$work/knob-tweaked.png" "$work/knob-after-save.png" \
     || fail "the first knob moved when the name was typed and saved"
+
+# A logout or shutdown sends SIGTERM: the app saves its session and exits
+# cleanly, and comes back with the tweak and the preset's name.
+preset_box "$work/box-before-quit.png"
+kill -TERM "$app_pid"
+for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit on SIGTERM"
+wait "$app_pid" || fail "the app did not exit cleanly on SIGTERM (status $?)"
+
+start_app
+find_editor
+sleep 0.5
+knob "$work/knob-after-restart.png"
+preset_box "$work/box-after-restart.png"
+same_picture "$work/knob-tweaked.png" "$work/knob-after-restart.png" \
+    || fail "the tweak was lost when the app was ended with SIGTERM"
+same_picture "$work/box-before-quit.png" "$work/box-after-restart.png" \
+    || fail "the preset name was lost when the app was ended with SIGTERM"
 
 echo "editor window checked; screenshots in $out"

@@ -145,28 +145,25 @@ private:
     int size = 0;
 };
 
-// Makes a folder read-only for as long as it lives. Root writes through
-// permission bits, so when the tests run as root this thread also takes a
-// plain user's file-system identity (setfsuid affects the calling thread
-// only) and the folders above it, all inside the tests' scratch home, are
-// opened for that user to pass through.
+// Root reads and writes through permission bits. So when the tests run as
+// root, this thread takes a plain user's file-system identity for as long as
+// this lives (setfsuid affects the calling thread only), and the folders
+// above the given one, all inside the tests' scratch home, are opened for
+// that user to pass through.
 // A Windows folder's read-only attribute does not stop files being created
 // in it, and Wine, where the Windows tests run, does not enforce access
-// control lists: there the tests that need such a folder are skipped.
-class ReadOnlyFolder
+// control lists: there the tests that need it are skipped.
+class PlainUserAccess
 {
 public:
 #ifdef _WIN32
     static constexpr bool possible = false;
-    explicit ReadOnlyFolder (const juce::File&) {}
+    explicit PlainUserAccess (const juce::File&) {}
 #else
     static constexpr bool possible = true;
 
-    explicit ReadOnlyFolder (const juce::File& folderToProtect) :
-        folder (folderToProtect)
+    explicit PlainUserAccess (const juce::File& folder)
     {
-        chmod (folder.getFullPathName().toRawUTF8(), 0555);
-
         if (geteuid() != 0)
             return;
 
@@ -184,26 +181,87 @@ public:
         tookOtherIdentity = true;
     }
 
-    ~ReadOnlyFolder()
+    ~PlainUserAccess()
     {
         if (tookOtherIdentity)
             setfsuid (0);
 
         for (const auto& [dir, mode] : openedFolders)
             chmod (dir.getFullPathName().toRawUTF8(), mode);
-
-        chmod (folder.getFullPathName().toRawUTF8(), 0755);
     }
 
 private:
-    juce::File folder;
     std::vector<std::pair<juce::File, mode_t>> openedFolders;
     bool tookOtherIdentity = false;
 #endif
 
 public:
-    ReadOnlyFolder (const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator= (const ReadOnlyFolder&) = delete;
+    PlainUserAccess (const PlainUserAccess&) = delete;
+    PlainUserAccess& operator= (const PlainUserAccess&) = delete;
+};
+
+// A file's or folder's permission bits, changed for as long as this lives.
+class PermissionsWhileAlive
+{
+public:
+    PermissionsWhileAlive (const juce::File& fileToChange, int mode, int restoredMode) :
+        file (fileToChange),
+        restored (restoredMode)
+    {
+        set (mode);
+    }
+
+    ~PermissionsWhileAlive() { set (restored); }
+
+    PermissionsWhileAlive (const PermissionsWhileAlive&) = delete;
+    PermissionsWhileAlive& operator= (const PermissionsWhileAlive&) = delete;
+
+private:
+    void set ([[maybe_unused]] int mode) const
+    {
+#ifndef _WIN32
+        chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode);
+#endif
+    }
+
+    juce::File file;
+    int restored;
+};
+
+// Makes a folder read-only for as long as it lives. The members go in
+// reverse: root's identity comes back before the bits are restored.
+class ReadOnlyFolder
+{
+public:
+    static constexpr bool possible = PlainUserAccess::possible;
+
+    explicit ReadOnlyFolder (const juce::File& folder) :
+        permissions (folder, 0555, 0755),
+        access (folder)
+    {
+    }
+
+private:
+    PermissionsWhileAlive permissions;
+    PlainUserAccess access;
+};
+
+// Makes a file unreadable for as long as it lives, as a file of another
+// owner with mode 600 is.
+class UnreadableFile
+{
+public:
+    static constexpr bool possible = PlainUserAccess::possible;
+
+    explicit UnreadableFile (const juce::File& file) :
+        permissions (file, 0, 0644),
+        access (file.getParentDirectory())
+    {
+    }
+
+private:
+    PermissionsWhileAlive permissions;
+    PlainUserAccess access;
 };
 
 // Every test starts from an empty preset folder, whatever ran before it in
