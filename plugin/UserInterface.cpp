@@ -3,6 +3,30 @@
 
 using namespace marrowtone;
 
+namespace
+{
+// Keeps the start and the end of a name that is too wide, joined by an
+// ellipsis: preset names often differ only in their last words.
+juce::String shortenedInTheMiddle (const juce::String& text, const juce::Font& font, int width)
+{
+    if (font.getStringWidth (text) <= width)
+        return text;
+
+    const auto joined = [&text] (int kept)
+    { return text.substring (0, kept - kept / 2) + juce::String::charToString (0x2026) + text.getLastCharacters (kept / 2); };
+
+    int fitting = 0, tooMany = text.length();
+
+    while (tooMany - fitting > 1)
+    {
+        const auto middle = (fitting + tooMany) / 2;
+        (font.getStringWidth (joined (middle)) <= width ? fitting : tooMany) = middle;
+    }
+
+    return joined (fitting);
+}
+} // namespace
+
 UserInterface::UserInterface()
 {
     const juce::Colour light (palette::light), dark (palette::dark);
@@ -89,10 +113,82 @@ void UserInterface::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce
     if (!box.isColourSpecified (juce::ComboBox::textColourId))
         return LookAndFeel_V4::drawComboBoxTextWhenNothingSelected (g, box, label);
 
-    const auto font = getLabelFont (label);
+    const auto font = fontFallback.fontFor (box.getTextWhenNothingSelected(), LookAndFeel_V4::getLabelFont (label));
     const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
 
     g.setColour (box.findColour (juce::ComboBox::textColourId));
     g.setFont (font);
     g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(), 1, label.getMinimumHorizontalScale());
+}
+
+juce::Font UserInterface::getLabelFont (juce::Label& label)
+{
+    // Only the preset box holds text a user may write in any script; the
+    // knobs' captions and value boxes keep the editor's own typeface.
+    const auto font = LookAndFeel_V4::getLabelFont (label);
+
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) == nullptr)
+        return font;
+
+    return fontFallback.fontFor (label.getText(), font);
+}
+
+juce::Font UserInterface::menuItemFont (const juce::String& text, float itemHeight)
+{
+    auto font = getPopupMenuFont();
+    font.setHeight (juce::jmin (font.getHeight(), itemHeight / 1.3f));
+    return fontFallback.fontFor (text, font);
+}
+
+void UserInterface::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                               int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+
+    if (isSeparator)
+        return;
+
+    const auto font = menuItemFont (text, (float) (standardMenuItemHeight > 0 ? standardMenuItemHeight : idealHeight));
+    idealWidth = juce::jmin (font.getStringWidth (text) + idealHeight * 2, widestMenuItem);
+}
+
+void UserInterface::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                       bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                       const juce::String& text, const juce::String& shortcutKeyText,
+                                       const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    // The preset menu has plain items only; any other kind keeps the base look.
+    if (isSeparator || hasSubMenu || icon != nullptr || shortcutKeyText.isNotEmpty())
+        return LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                  text, shortcutKeyText, icon, textColour);
+
+    auto r = area.reduced (1);
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+        g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    }
+
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+    const auto font = menuItemFont (text, (float) r.getHeight());
+    const auto tickArea = r.removeFromLeft (juce::roundToInt ((float) r.getHeight() / 1.3f)).toFloat();
+
+    if (isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (tickArea.reduced (tickArea.getWidth() / 5, 0), true));
+    }
+
+    r.removeFromRight (3);
+    g.setFont (font);
+    // Shortened to fit at full width, so the text is neither squeezed nor
+    // cut off at its end, where names differ most.
+    g.drawFittedText (shortenedInTheMiddle (text, font, r.getWidth()), r, juce::Justification::centredLeft, 1, 1.0f);
 }
