@@ -54,6 +54,8 @@ juce::StringArray familiesWith (juce::juce_wchar character)
     FcObjectSetDestroy (properties);
     FcCharSetDestroy (characters);
     FcPatternDestroy (pattern);
+#else
+    juce::ignoreUnused (character);
 #endif
     return families;
 }
@@ -73,8 +75,17 @@ struct DrawnGlyph
     juce::String typeface;
 };
 
+#if JUCE_LINUX
+// JUCE's typefaces on Linux number their glyphs by character, so the text
+// drawn can be read back from the glyphs.
+constexpr bool glyphsAreCharacters = true;
+#else
+constexpr bool glyphsAreCharacters = false;
+#endif
+constexpr const char* glyphsAreNotCharacters = "the drawn text is read back from glyph numbers, which are characters only in JUCE's Linux typefaces";
+
 // A software renderer that also notes each glyph it draws and the typeface
-// it is drawn in. JUCE's typefaces on Linux number their glyphs by character.
+// it is drawn in.
 class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
@@ -177,7 +188,7 @@ TEST (EditorFontFallback, NamesInOtherScriptsShowAsTheirLettersInThePresetBoxAnd
         const auto families = familiesWith (c.first);
         if (families.isEmpty() || familiesWith (c.second).isEmpty())
         {
-            std::cout << "[  SKIPPED ] " << c.script << ": " << noFontMessage (c.first) << std::endl;
+            std::cout << c.script << " not checked: " << noFontMessage (c.first) << std::endl;
             continue;
         }
 
@@ -225,6 +236,9 @@ TEST (EditorFontFallback, EditingAJapaneseNameShowsItsLettersInTheTextField)
 
 TEST (EditorFontFallback, LatinAndCyrillicNamesKeepTheEditorsTypeface)
 {
+    if (!glyphsAreCharacters)
+        GTEST_SKIP() << glyphsAreNotCharacters;
+
     EditorHarness harness;
 
     for (const auto* name : { "usr_Vocal", "usr_Пресет", "Éclair über Straße" })
@@ -248,10 +262,10 @@ class EditorLongPresetName : public PresetFolderTest
 TEST_F (EditorLongPresetName, IsShortenedInTheMiddleAndTheMenuStaysNarrow)
 {
     juce::String longName ("usr_Very long name");
-    while (longName.length() < 228)
+    while (longName.length() < 229)
         longName << " and more";
-    longName = longName.substring (0, 228) + " end of it.";
-    ASSERT_EQ (longName.length(), 239);
+    longName = longName.substring (0, 229) + " end of it.";
+    ASSERT_EQ (longName.length(), 240);
 
     {
         TapeAudioProcessor writer;
@@ -267,9 +281,16 @@ TEST_F (EditorLongPresetName, IsShortenedInTheMiddleAndTheMenuStaysNarrow)
     auto* menu = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (menu, nullptr);
 
-    // Today's items are at most 320 pixels wide, the preset box 210.
+    // Items are at most 320 pixels wide, plus the menu's border; the
+    // preset box is 210.
     EXPECT_GE (menu->getWidth(), 210);
     EXPECT_LE (menu->getWidth(), 330);
+
+    if (!glyphsAreCharacters)
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        GTEST_SKIP() << glyphsAreNotCharacters;
+    }
 
     // The renderer draws no glyph for a space.
     const auto drawn = drawingOf (*menu).text();
