@@ -151,32 +151,45 @@ FontFallback::FontFallback() = default;
 
 FontFallback::~FontFallback() = default;
 
-juce::Font FontFallback::fontFor (const juce::String& text, const juce::Font& font)
+juce::String FontFallback::familyInsteadOf (const juce::String& family, juce::juce_wchar character)
 {
 #if JUCE_LINUX
-    if (fontconfig == nullptr)
-        return font;
+    if (fontconfig != nullptr && character >= ' ' && !fontconfig->canDraw (family, character))
+        return fontconfig->familyFor (character);
+#else
+    juce::ignoreUnused (family, character);
+#endif
+    return {};
+}
 
+std::vector<FontFallback::Run> FontFallback::runsOf (const juce::String& text, const juce::Font& font)
+{
+    std::vector<Run> runs;
     // The typeface's own name: the font may only name the default sans serif.
     const auto family = font.getTypefacePtr()->getName();
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
-        const auto character = p.getAndAdvance();
+        const auto start = p;
+        auto runFont = font;
 
-        if (character < ' ' || fontconfig->canDraw (family, character))
-            continue;
+        if (const auto fallback = familyInsteadOf (family, p.getAndAdvance()); fallback.isNotEmpty())
+            runFont.setTypefaceName (fallback);
 
-        if (const auto fallback = fontconfig->familyFor (character); fallback.isNotEmpty())
-        {
-            auto replacement = font;
-            replacement.setTypefaceName (fallback);
-            return replacement;
-        }
+        if (!runs.empty() && runs.back().font == runFont)
+            runs.back().text += juce::String (start, p);
+        else
+            runs.push_back ({ juce::String (start, p), runFont });
     }
-#else
-    juce::ignoreUnused (text);
-#endif
+
+    return runs;
+}
+
+juce::Font FontFallback::fontFor (const juce::String& text, const juce::Font& font)
+{
+    for (const auto& run : runsOf (text, font))
+        if (run.font != font)
+            return run.font;
 
     return font;
 }

@@ -34,8 +34,9 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
 
-    // The preset box's text (and its editor) in a font that draws the name.
+    // The preset box's text and its editor in fonts that draw the name.
     juce::Font getLabelFont (juce::Label&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
 
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
@@ -50,7 +51,11 @@ public:
     static constexpr int widestMenuItem = 320;
 
 private:
-    juce::Font menuItemFont (const juce::String& text, float itemHeight);
+    juce::Font menuFont (float itemHeight);
+    float nameWidth (const juce::String& name, const juce::Font&);
+    juce::String shortenedInTheMiddle (const juce::String& name, const juce::Font&, int width);
+    void drawName (juce::Graphics&, const juce::String& name, const juce::Font&, juce::Rectangle<int> area,
+                   juce::Justification);
 
     FontFallback fontFallback;
 

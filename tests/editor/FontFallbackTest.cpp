@@ -199,16 +199,38 @@ TEST (EditorFontFallback, NamesInOtherScriptsShowAsTheirLettersInThePresetBoxAnd
         const auto secondInBox = presetBoxShowing (harness, second);
         EXPECT_GT (differingPixels (firstInBox.image, secondInBox.image), 20);
         EXPECT_TRUE (families.contains (firstInBox.typefaceOf (c.first))) << firstInBox.typefaceOf (c.first);
+        EXPECT_EQ (firstInBox.typefaceOf ('u'), editorTypeface());
 
         const auto firstInMenu = menuItemShowing (harness, first);
         const auto secondInMenu = menuItemShowing (harness, second);
         EXPECT_GT (differingPixels (firstInMenu.image, secondInMenu.image), 20);
         EXPECT_TRUE (families.contains (firstInMenu.typefaceOf (c.first))) << firstInMenu.typefaceOf (c.first);
+        EXPECT_EQ (firstInMenu.typefaceOf ('u'), editorTypeface());
         EXPECT_EQ (firstInMenu.text(), first);
     }
 
     if (familiesWith (katakanaTe).isEmpty() && familiesWith (guitar).isEmpty())
         GTEST_SKIP() << noFontMessage (katakanaTe);
+}
+
+// No installed font has both katakana and emoji: each character is drawn
+// in a font of its own.
+TEST (EditorFontFallback, ANameMixingScriptsShowsEveryCharacterInAFontThatHasIt)
+{
+    const auto japanese = familiesWith (katakanaTe), emoji = familiesWith (guitar);
+    if (japanese.isEmpty() || emoji.isEmpty())
+        GTEST_SKIP() << noFontMessage (japanese.isEmpty() ? katakanaTe : guitar);
+
+    EditorHarness harness;
+    const auto name = "usr_" + text ({ katakanaTe, guitar });
+
+    for (const auto& drawing : { presetBoxShowing (harness, name), menuItemShowing (harness, name) })
+    {
+        EXPECT_EQ (drawing.text(), name);
+        EXPECT_EQ (drawing.typefaceOf ('u'), editorTypeface());
+        EXPECT_TRUE (japanese.contains (drawing.typefaceOf (katakanaTe))) << drawing.typefaceOf (katakanaTe);
+        EXPECT_TRUE (emoji.contains (drawing.typefaceOf (guitar))) << drawing.typefaceOf (guitar);
+    }
 }
 
 TEST (EditorFontFallback, EditingAJapaneseNameShowsItsLettersInTheTextField)
