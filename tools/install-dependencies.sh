@@ -9,6 +9,9 @@ packages=(
     juce-modules-source libflac-dev libpng-dev libjpeg-dev lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2
+    # fontconfig finds fonts for preset names in any script; the editor tests
+    # draw Japanese and emoji names with these two
+    libfontconfig-dev fonts-vlgothic fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick sox
     # the Debian package: dpkg-shlibdeps for its dependencies, lintian and
     # man for its checks
