@@ -121,13 +121,11 @@ bool ClapParameters::setFromHost (clap_id id, double plainValue)
     if (entry == nullptr || std::isnan (plainValue))
         return false;
 
+    // The range clamps the value and the parameter snaps it to its step; the
+    // processor reads it the way the parameter-state object would have
+    // stored it.
     auto& parameter = *entry->parameter;
-    const auto& range = parameter.getNormalisableRange();
-    const auto clamped = juce::jlimit ((double) range.start, (double) range.end, plainValue);
-
-    // The parameter snaps the value to its step; the processor reads it the
-    // way the parameter-state object would have stored it.
-    parameter.setValue (parameter.convertTo0to1 ((float) clamped));
+    parameter.setValue (parameter.convertTo0to1 ((float) plainValue));
     entry->processorValue->store (parameter.convertFrom0to1 (parameter.getValue()));
     entry->changedByHost.store (true);
     return true;

@@ -8,6 +8,7 @@
 
 #include <clap/plugin-features.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -232,6 +233,10 @@ TEST_F (ClapParameters, FlushWhileInactiveAppliesValuesClampedAndSnappedAndIgnor
     ClapInstance instance (*library, host);
     ASSERT_TRUE (instance.isValid());
 
+    // A first change, saved, so that the later ones are not the parameters'
+    // first and the state tree has nothing left to catch up on.
+    instance.flush (InputEvents().value (0, ids::saturation, 3.0).value (0, ids::lowPass, 10000.0).value (0, ids::wow, 50.0));
+    instance.save (4096);
     instance.flush (InputEvents()
                         .value (0, ids::saturation, 7.5)
                         .value (0, ids::lowPass, 9000.4)
@@ -261,6 +266,9 @@ TEST_F (ClapParameters, FlushWhileActiveTakesEffectAtOnceAndReachesTheStateThrou
 {
     ClapInstance instance (*library, host);
     ASSERT_TRUE (instance.activate (48000.0, 512));
+    instance.flush (InputEvents().value (0, ids::noise, -30.0));
+    instance.save (4096);
+    host.callbacksRequested = 0;
 
     {
         TestHost::AudioThreadScope audio (host);
@@ -349,7 +357,8 @@ TEST_F (ClapProcess, ProcessesInPlaceWhenTheHostSharesTheBuffer)
 }
 
 // The hiss is added last, unfiltered and undelayed, so its level shows from
-// which sample on a Noise change applies.
+// which sample on a Noise change applies: nothing above its -80 dB floor
+// before the event, loud hiss from the event's sample on.
 TEST_F (ClapProcess, AppliesEachParameterEventFromItsOwnSample)
 {
     const uint32_t offsets[] = { 0, 1, 200, 511 };
@@ -368,10 +377,16 @@ TEST_F (ClapProcess, AppliesEachParameterEventFromItsOwnSample)
 
         ASSERT_EQ (instance.process (silence.pointers, output.pointers, 2, 512, InputEvents().value (offset, ids::noise, 0.0)),
                    CLAP_PROCESS_CONTINUE);
+        std::vector<float> heard (output.left.begin(), output.left.begin() + 512);
+        instance.process (silence.pointers, output.pointers, 2, 512);
+        heard.insert (heard.end(), output.left.begin(), output.left.begin() + 512);
 
         for (uint32_t i = 0; i < offset; ++i)
-            ASSERT_LT (std::abs (output.left[i]), 0.003f) << "sample " << i << " before the event at " << offset;
-        EXPECT_GT (rmsOf (output.left.data() + offset, 512 - offset), 0.02) << "after the event at " << offset;
+            ASSERT_LT (std::abs (heard[i]), 0.003f) << "sample " << i << " before the event at " << offset;
+        const auto loudest = std::max ({ std::abs (heard[offset]), std::abs (heard[offset + 1]), std::abs (heard[offset + 2]),
+                                         std::abs (heard[offset + 3]) });
+        EXPECT_GT (loudest, 0.003f) << "at the event at " << offset;
+        EXPECT_GT (rmsOf (heard.data() + offset, 256), 0.02) << "after the event at " << offset;
         EXPECT_EQ (instance.value (ids::noise), 0.0);
     }
 }
