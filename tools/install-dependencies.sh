@@ -9,6 +9,8 @@ packages=(
     juce-modules-source libflac-dev libpng-dev libjpeg-dev lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2
+    # the CLAP headers (in DPF's source package) and qtractor's CLAP scanner
+    dpf-source qtractor
     xvfb xauth x11-utils xdotool imagemagick sox
     # the Debian package: dpkg-shlibdeps for its dependencies, lintian and
     # man for its checks

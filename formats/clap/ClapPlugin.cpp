@@ -124,11 +124,15 @@ bool ClapPlugin::init()
     hostTimers = hostExtension<clap_host_timer_support_t> (host, CLAP_EXT_TIMER_SUPPORT);
     if (hostTimers != nullptr && (hostTimers->register_timer == nullptr || hostTimers->unregister_timer == nullptr))
         hostTimers = nullptr;
+    hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
+    if (hostState != nullptr && hostState->mark_dirty == nullptr)
+        hostState = nullptr;
 
     juce.emplace();
     processor = std::make_unique<TapeAudioProcessor>();
     parameters = std::make_unique<ClapParameters> (processor->parameters);
     processor->addListener (this);
+    presetChangesSeen = processor->getCurrentPresetChangeCount();
     return true;
 }
 
@@ -324,7 +328,8 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     processor->setStateInformation (block.getData(), (int) block.getSize());
     changesComeFromHost = false;
 
-    const auto applied = processor->getCurrentPresetChangeCount() != changesBefore;
+    presetChangesSeen = processor->getCurrentPresetChangeCount();
+    const auto applied = presetChangesSeen != changesBefore;
     if (applied && hostParams != nullptr)
         hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
     return applied;
@@ -520,12 +525,24 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     },
 };
 
+void ClapPlugin::onTimer (clap_id timerId)
+{
+    if (editor == nullptr || !editor->ownsTimer (timerId) || !onMainThreadCheck())
+        return;
+
+    editor->onTimer();
+
+    const auto presetChanges = processor->getCurrentPresetChangeCount();
+    if (presetChanges != presetChangesSeen)
+    {
+        presetChangesSeen = presetChanges;
+        if (hostState != nullptr)
+            hostState->mark_dirty (&host);
+    }
+}
+
 const clap_plugin_timer_support_t ClapPlugin::timerExtension {
     [] (const clap_plugin_t* p, clap_id timerId)
-    {
-        auto& self = from (p);
-        if (self.editor != nullptr && self.editor->ownsTimer (timerId) && self.onMainThreadCheck())
-            self.editor->onTimer();
-    },
+    { from (p).onTimer (timerId); },
 };
 } // namespace marrowtone::clap

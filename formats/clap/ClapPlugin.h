@@ -60,6 +60,7 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { }
 
     void queueForHost (HostBoundEvents::Kind kind, int parameterIndex, float normalisedValue);
+    void onTimer (clap_id timerId);
 
     static const clap_plugin_audio_ports_t audioPortsExtension;
     static const clap_plugin_params_t paramsExtension;
@@ -75,6 +76,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
+    const clap_host_state_t* hostState = nullptr;
 
     std::optional<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<TapeAudioProcessor> processor;
@@ -86,6 +88,9 @@ private:
     bool active = false;
     bool processing = false;
     uint32_t latency = 0;
+    // The preset name is part of the state but no parameter: when the editor
+    // renames it, the host is told its saved state is out of date.
+    int presetChangesSeen = 0;
     // Set on the main thread while changes come from the host or a state, so
     // they are not sent back to it as the editor's.
     bool changesComeFromHost = false;

@@ -26,10 +26,31 @@ int ignoreXError (Display*, XErrorEvent*) { return 0; }
 class ClapEditor : public ClapTest
 {
 protected:
+    // One connection for the whole suite: an X server without clients resets
+    // itself, and refuses connections while it does.
+    static void SetUpTestSuite()
+    {
+        ClapTest::SetUpTestSuite();
+        XSetErrorHandler (ignoreXError);
+        // The server may still be resetting after the previous test program.
+        for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+        {
+            display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+        display = nullptr;
+        ClapTest::TearDownTestSuite();
+    }
+
     void SetUp() override
     {
-        XSetErrorHandler (ignoreXError);
-        display = XOpenDisplay (nullptr);
         if (display == nullptr)
             GTEST_SKIP() << "no X display";
 
@@ -40,10 +61,8 @@ protected:
 
     void TearDown() override
     {
-        if (display == nullptr)
-            return;
-        XDestroyWindow (display, parent);
-        XCloseDisplay (display);
+        if (display != nullptr)
+            XDestroyWindow (display, parent);
     }
 
     // The host's main loop: its timers fire while time passes.
@@ -79,6 +98,24 @@ protected:
         return count;
     }
 
+    void typeKey (KeySym key)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        XTestFakeKeyEvent (display, code, True, 0);
+        XTestFakeKeyEvent (display, code, False, 0);
+        XSync (display, False);
+    }
+
+    void clickAt (ClapInstance& instance, int x, int y)
+    {
+        movePointerTo (x, y);
+        runHostFor (instance, 100);
+        XTestFakeButtonEvent (display, 1, True, 0);
+        runHostFor (instance, 120);
+        XTestFakeButtonEvent (display, 1, False, 0);
+        runHostFor (instance, 200);
+    }
+
     void movePointerTo (int x, int y)
     {
         int rootX = 0, rootY = 0;
@@ -88,7 +125,7 @@ protected:
         XSync (display, False);
     }
 
-    Display* display = nullptr;
+    inline static Display* display = nullptr;
     Window parent = 0;
 };
 
@@ -222,4 +259,37 @@ TEST_F (ClapEditor, IsNotOfferedToAHostWithoutTimers)
     ASSERT_TRUE (instance.isValid());
     EXPECT_FALSE (instance.gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE (instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+}
+
+// The preset name is saved with the project but is no parameter, so the host
+// learns of a new name only by being told its state is out of date.
+TEST_F (ClapEditor, TellsTheHostItsStateIsDirtyWhenAPresetNameIsTyped)
+{
+    ClapInstance instance (*library, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (openEditor (instance));
+    runHostFor (instance, 500);
+    EXPECT_EQ (host.dirtyMarks, 0);
+
+    // The preset box spans the top strip from x = 90 to 300.
+    clickAt (instance, 200, 14);
+    for (const auto key : { (KeySym) XK_m, (KeySym) XK_i, (KeySym) XK_n, (KeySym) XK_e })
+    {
+        typeKey (key);
+        runHostFor (instance, 40);
+    }
+    typeKey (XK_Return);
+    runHostFor (instance, 300);
+
+    EXPECT_EQ (host.dirtyMarks, 1);
+    const auto state = instance.save (4096);
+    const std::string xml (state.begin() + 8, state.end() - 1);
+    EXPECT_NE (xml.find ("Preset=\"mine\""), std::string::npos) << xml;
+
+    // A state the host loads itself is nothing to report back.
+    ASSERT_TRUE (instance.load (state, 64));
+    runHostFor (instance, 100);
+    EXPECT_EQ (host.dirtyMarks, 1);
+
+    instance.gui->destroy (instance.plugin);
 }

@@ -356,6 +356,27 @@ TEST_F (ClapProcess, ProcessesInPlaceWhenTheHostSharesTheBuffer)
     EXPECT_NEAR (rms, 0.177, 0.03);
 }
 
+// Hosts have no way to ask for mono ports; one that hands over one-channel
+// buffers anyway gets that channel processed.
+TEST_F (ClapProcess, ProcessesOneChannelWhenTheHostGivesOnlyOne)
+{
+    ClapInstance instance (*library, host);
+    ASSERT_TRUE (instance.activate (44100.0, 256));
+    settleForHissChecks (instance);
+
+    double rms = 0.0;
+    for (uint64_t block = 0; block < 40; ++block)
+    {
+        StereoBlock input (256), output (256);
+        fillTone (input, 44100.0, block * 256);
+        ASSERT_EQ (instance.process (input.pointers, output.pointers, 1, 256), CLAP_PROCESS_CONTINUE);
+        EXPECT_TRUE (output.guardsIntact());
+        EXPECT_EQ (output.right[0], StereoBlock::guardValue) << "the absent second channel was written";
+        rms = rmsOf (output.left.data(), 256);
+    }
+    EXPECT_NEAR (rms, 0.177, 0.03);
+}
+
 // The hiss is added last, unfiltered and undelayed, so its level shows from
 // which sample on a Noise change applies: nothing above its -80 dB floor
 // before the event, loud hiss from the event's sample on.
@@ -507,8 +528,8 @@ TEST_F (ClapState, RefusesEmptyTruncatedAndRandomStatesWithoutLeavingTheRanges)
                 byte = (uint8_t) random();
         else
             for (int hit = 0; hit < 1 + attempt % 5; ++hit)
-                bytes[(size_t) random() % bytes.size()] = (uint8_t) random();
-        instance.load (bytes, 1 + attempt % 7);
+                bytes[random() % bytes.size()] = (uint8_t) random();
+        instance.load (bytes, (size_t) (1 + attempt % 7));
 
         for (const auto& expected : expectedParameters)
         {

@@ -154,6 +154,7 @@ TestHost::TestHost()
     {
         auto& self = from (h);
         self.wrongThreadHostCalls += self.actingAsAudioThread ? 1 : 0;
+        ++self.dirtyMarks;
     };
 
     host.clap_version = CLAP_VERSION;

@@ -106,6 +106,7 @@ public:
     int callbacksRequested = 0;
     int flushesRequested = 0;
     int latencyChanges = 0;
+    int dirtyMarks = 0;
     std::vector<uint32_t> rescans;
     std::map<clap_id, uint32_t> timers;
     // Calls the thread-check refused: a [main-thread] function called from

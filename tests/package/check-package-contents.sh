@@ -33,6 +33,8 @@ expected=$(cat <<'FILES'
 ./usr/bin/marrowtone
 ./usr/bin/marrowtone-render
 ./usr/lib/
+./usr/lib/clap/
+./usr/lib/clap/Marrowtone.clap
 ./usr/lib/lv2/
 ./usr/lib/lv2/Marrowtone.lv2/
 ./usr/lib/lv2/Marrowtone.lv2/dsp.ttl
