@@ -32,6 +32,9 @@ public:
 
     const clap_plugin_t* clapPlugin() const { return &plugin; }
 
+    ClapPlugin (const ClapPlugin&) = delete;
+    ClapPlugin& operator= (const ClapPlugin&) = delete;
+
 private:
     static ClapPlugin& from (const clap_plugin_t* plugin);
 
