@@ -65,6 +65,8 @@ private:
     void queueForHost (HostBoundEvents::Kind kind, int parameterIndex, float normalisedValue);
     void onTimer (clap_id timerId);
 
+    static constexpr int portChannels = 2;
+
     static const clap_plugin_audio_ports_t audioPortsExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
