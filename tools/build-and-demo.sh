@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every format and the Debian package, installs the plug-in for this
-# user (~/.vst3, ~/.lv2) and renders a few seconds of generated music
+# user (~/.vst3, ~/.lv2, ~/.clap) and renders a few seconds of generated music
 # through it.
 set -euo pipefail
 
@@ -13,6 +13,9 @@ rm -rf "$HOME/.vst3/Marrowtone.vst3" "$HOME/.lv2/Marrowtone.lv2"
 cp -R "$artefacts/VST3/Marrowtone.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Marrowtone.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Marrowtone.vst3 and $HOME/.lv2/Marrowtone.lv2"
+mkdir -p "$HOME/.clap"
+cp "$artefacts/CLAP/Marrowtone.clap" "$HOME/.clap/"
+echo "Installed $HOME/.clap/Marrowtone.clap"
 echo "Standalone app: $artefacts/Standalone/Marrowtone"
 
 demo="$root/build/demo"

@@ -12,6 +12,8 @@ packages=(
     # fontconfig finds fonts for preset names in any script; the editor tests
     # draw Japanese and emoji names with these two
     libfontconfig-dev fonts-vlgothic fonts-symbola
+    # the CLAP headers (in DPF's source package) and qtractor's CLAP scanner
+    dpf-source qtractor
     xvfb xauth x11-utils xdotool imagemagick sox
     # the Debian package: dpkg-shlibdeps for its dependencies, lintian and
     # man for its checks

@@ -33,6 +33,8 @@ expected=$(cat <<'FILES'
 ./usr/bin/marrowtone
 ./usr/bin/marrowtone-render
 ./usr/lib/
+./usr/lib/clap/
+./usr/lib/clap/Marrowtone.clap
 ./usr/lib/lv2/
 ./usr/lib/lv2/Marrowtone.lv2/
 ./usr/lib/lv2/Marrowtone.lv2/dsp.ttl
@@ -44,6 +46,9 @@ expected=$(cat <<'FILES'
 ./usr/lib/vst3/Marrowtone.vst3/Contents/
 ./usr/lib/vst3/Marrowtone.vst3/Contents/x86_64-linux/
 ./usr/lib/vst3/Marrowtone.vst3/Contents/x86_64-linux/Marrowtone.so
+./usr/lib/x86_64-linux-gnu/
+./usr/lib/x86_64-linux-gnu/marrowtone/
+./usr/lib/x86_64-linux-gnu/marrowtone/Marrowtone.clap
 ./usr/share/
 ./usr/share/applications/
 ./usr/share/applications/marrowtone.desktop
@@ -72,9 +77,14 @@ diff <(echo "$expected") <(echo "$actual") || fail "the package's files differ f
 # else is (plug-in libraries are loaded, not run).
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' \
     || fail "entries not owned by root"
-modes=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $6 }')
+modes=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^[dl]/ { print $1, $6 }')
 grep -qx -- "-rwxr-xr-x ./usr/bin/marrowtone" <<<"$modes" || fail "marrowtone is not executable"
 grep -qx -- "-rwxr-xr-x ./usr/bin/marrowtone-render" <<<"$modes" || fail "marrowtone-render is not executable"
 ! grep -v "/usr/bin/" <<<"$modes" | grep -qv "^-rw-r--r--" || fail "files other than the programs are not 0644: $modes"
+
+# CLAP hosts find the plug-in in /usr/lib/clap, through a relative link.
+clap_link=$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/lib/clap/Marrowtone.clap" { print $1, $7, $8 }')
+[ "$clap_link" = "lrwxrwxrwx -> ../x86_64-linux-gnu/marrowtone/Marrowtone.clap" ] \
+    || fail "/usr/lib/clap/Marrowtone.clap is not the link to the plug-in: $clap_link"
 
 echo "Package fields and file list are as expected"

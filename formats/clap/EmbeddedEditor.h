@@ -1,0 +1,44 @@
+// The editor inside the host's X11 window. JUCE's windows live on the X
+// connection and message queue of JUCE's own event loop, which a plug-in does
+// not run: the host's timer drives it instead, every 16 ms while the editor
+// exists. Without the host's timer-support there is no editor.
+#pragma once
+
+#include <clap/ext/gui.h>
+#include <clap/ext/timer-support.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace marrowtone::clap
+{
+class EmbeddedEditor
+{
+public:
+    EmbeddedEditor (juce::AudioProcessor& processor, const clap_host_t& host, const clap_host_timer_support_t& timers);
+    ~EmbeddedEditor();
+
+    // False when the host refused the timer; the editor is then not usable.
+    bool isRunning() const;
+
+    bool setParent (const clap_window_t& window);
+    bool show();
+    bool hide();
+    uint32_t width() const;
+    uint32_t height() const;
+
+    bool ownsTimer (clap_id timerId) const;
+    void onTimer();
+
+    static bool isApiSupported (const char* api, bool isFloating);
+
+    EmbeddedEditor (const EmbeddedEditor&) = delete;
+    EmbeddedEditor& operator= (const EmbeddedEditor&) = delete;
+
+private:
+    const clap_host_t& host;
+    const clap_host_timer_support_t& timers;
+    clap_id timerId = CLAP_INVALID_ID;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+} // namespace marrowtone::clap

@@ -1,0 +1,295 @@
+// The editor as a CLAP host shows it: embedded in the host's own X11 window,
+// 440 x 440 and fixed, kept alive by the host's timer alone, and gone with
+// its timer when the host destroys it. A knob dragged with the mouse reaches
+// the host as a gesture with values.
+#include "ClapTestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace clap_test;
+
+namespace
+{
+// Like every toolkit a host is built on (Qt, GTK), the host survives X
+// errors: JUCE's windows ask for window-manager properties that a bare X
+// server without a window manager does not have, and JUCE leaves the
+// handling of that to the host.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+class ClapEditor : public ClapTest
+{
+protected:
+    // One connection for the whole suite: an X server without clients resets
+    // itself, and refuses connections while it does.
+    static void SetUpTestSuite()
+    {
+        ClapTest::SetUpTestSuite();
+        XSetErrorHandler (ignoreXError);
+        // The server may still be resetting after the previous test program.
+        for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+        {
+            display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+        display = nullptr;
+        ClapTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        if (display == nullptr)
+            GTEST_SKIP() << "no X display";
+
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 50, 50, 440, 440, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+    }
+
+    void TearDown() override
+    {
+        if (display != nullptr)
+            XDestroyWindow (display, parent);
+    }
+
+    // The host's main loop: its timers fire while time passes.
+    void runHostFor (ClapInstance& instance, int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            host.fireTimers (*instance.plugin, *instance.timerSupport);
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (16));
+        }
+    }
+
+    bool openEditor (ClapInstance& instance)
+    {
+        if (!instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false))
+            return false;
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        return instance.gui->set_parent (instance.plugin, &window) && instance.gui->show (instance.plugin);
+    }
+
+    unsigned int childWindowsOfParent()
+    {
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+        if (children != nullptr)
+            XFree (children);
+        return count;
+    }
+
+    void typeKey (KeySym key)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        XTestFakeKeyEvent (display, code, True, 0);
+        XTestFakeKeyEvent (display, code, False, 0);
+        XSync (display, False);
+    }
+
+    void clickAt (ClapInstance& instance, int x, int y)
+    {
+        movePointerTo (x, y);
+        runHostFor (instance, 100);
+        XTestFakeButtonEvent (display, 1, True, 0);
+        runHostFor (instance, 120);
+        XTestFakeButtonEvent (display, 1, False, 0);
+        runHostFor (instance, 200);
+    }
+
+    void movePointerTo (int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, parent, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, -1, rootX, rootY, 0);
+        XSync (display, False);
+    }
+
+    inline static Display* display = nullptr;
+    Window parent = 0;
+};
+
+// The parent window's pixels as 0xRRGGBB, saved as a PNG for people to look at.
+juce::Image screenshot (Display* display, Window window)
+{
+    juce::Image image (juce::Image::RGB, 440, 440, true);
+    auto* x = XGetImage (display, window, 0, 0, 440, 440, AllPlanes, ZPixmap);
+    if (x == nullptr)
+        return image;
+    for (int row = 0; row < 440; ++row)
+        for (int column = 0; column < 440; ++column)
+            image.setPixelAt (column, row, juce::Colour ((juce::uint32) (0xff000000u | (XGetPixel (x, column, row) & 0xffffffu))));
+    XDestroyImage (x);
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots/clap-editor.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+    return image;
+}
+} // namespace
+
+TEST_F (ClapEditor, ShowsTheCassetteFaceInTheHostsWindowAndLeavesNothingBehind)
+{
+    ClapInstance instance (*library, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_NE (instance.gui, nullptr);
+    ASSERT_NE (instance.timerSupport, nullptr);
+
+    EXPECT_TRUE (instance.gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (instance.gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (instance.gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WAYLAND, false));
+
+    ASSERT_TRUE (openEditor (instance));
+    ASSERT_EQ (host.timers.size(), 1u);
+    EXPECT_LE (host.timers.begin()->second, 33u);
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (instance.gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (width, 440u);
+    EXPECT_EQ (height, 440u);
+    EXPECT_FALSE (instance.gui->can_resize (instance.plugin));
+    EXPECT_FALSE (instance.gui->set_size (instance.plugin, 500, 500));
+    EXPECT_FALSE (instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+
+    runHostFor (instance, 1500);
+    EXPECT_EQ (childWindowsOfParent(), 1u);
+
+    const auto image = screenshot (display, parent);
+    const struct
+    {
+        const char* where;
+        int x, y;
+        juce::uint32 colour;
+    } expected[] = {
+        { "light strip between badge and menu", 60, 15, 0xffe5e5e5 },
+        { "dark band above the body", 220, 35, 0xff222222 },
+        { "body's first row", 220, 40, 0xffe2883a },
+        { "orange body, top left", 20, 50, 0xffe2883a },
+        { "orange body, bottom right", 420, 330, 0xffe2883a },
+        { "dark column left of the body", 9, 200, 0xff222222 },
+        { "dark area below the knobs", 220, 436, 0xff222222 },
+    };
+    for (const auto& pixel : expected)
+        EXPECT_EQ (image.getPixelAt (pixel.x, pixel.y).getARGB(), pixel.colour) << pixel.where;
+
+    instance.gui->destroy (instance.plugin);
+    XSync (display, False);
+    EXPECT_TRUE (host.timers.empty());
+    EXPECT_EQ (childWindowsOfParent(), 0u);
+
+    // A second editor after the first is gone.
+    ASSERT_TRUE (openEditor (instance));
+    runHostFor (instance, 200);
+    instance.gui->destroy (instance.plugin);
+    EXPECT_TRUE (host.timers.empty());
+    EXPECT_EQ (host.wrongThreadHostCalls, 0);
+}
+
+TEST_F (ClapEditor, SendsAKnobDragToTheHostAsAGestureWithRisingValues)
+{
+    ClapInstance instance (*library, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (openEditor (instance));
+    runHostFor (instance, 500);
+
+    // The Saturation knob fills the first fifth of the row at the bottom;
+    // dragging upwards turns it up. A person's drag: press, move a few
+    // pixels at a time, release, with the host's loop running throughout.
+    movePointerTo (44, 390);
+    runHostFor (instance, 100);
+    XTestFakeButtonEvent (display, 1, True, 0);
+    runHostFor (instance, 100);
+    for (int step = 1; step <= 10; ++step)
+    {
+        movePointerTo (44, 390 - 6 * step);
+        runHostFor (instance, 40);
+    }
+    XTestFakeButtonEvent (display, 1, False, 0);
+    runHostFor (instance, 200);
+
+    EXPECT_GT (host.flushesRequested, 0);
+    OutputEvents out;
+    instance.flush (InputEvents(), &out);
+    const auto events = out.received();
+    ASSERT_GE (events.size(), 3u);
+    EXPECT_EQ (events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+
+    double last = 0.0;
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+    {
+        EXPECT_EQ (events[i].type, CLAP_EVENT_PARAM_VALUE) << i;
+        EXPECT_GT (events[i].value, last) << i;
+        last = events[i].value;
+    }
+    for (const auto& event : events)
+        EXPECT_EQ (event.id, ids::saturation);
+    EXPECT_GT (last, 1.0);
+    EXPECT_EQ (instance.value (ids::saturation), last);
+
+    instance.gui->destroy (instance.plugin);
+}
+
+TEST_F (ClapEditor, IsNotOfferedToAHostWithoutTimers)
+{
+    host.offerTimers = false;
+    ClapInstance instance (*library, host);
+    ASSERT_TRUE (instance.isValid());
+    EXPECT_FALSE (instance.gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+}
+
+// The preset name is saved with the project but is no parameter, so the host
+// learns of a new name only by being told its state is out of date.
+TEST_F (ClapEditor, TellsTheHostItsStateIsDirtyWhenAPresetNameIsTyped)
+{
+    ClapInstance instance (*library, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (openEditor (instance));
+    runHostFor (instance, 500);
+    EXPECT_EQ (host.dirtyMarks, 0);
+
+    // The preset box spans the top strip from x = 90 to 300.
+    clickAt (instance, 200, 14);
+    for (const auto key : { (KeySym) XK_m, (KeySym) XK_i, (KeySym) XK_n, (KeySym) XK_e })
+    {
+        typeKey (key);
+        runHostFor (instance, 40);
+    }
+    typeKey (XK_Return);
+    runHostFor (instance, 300);
+
+    EXPECT_EQ (host.dirtyMarks, 1);
+    const auto state = instance.save (4096);
+    const std::string xml (state.begin() + 8, state.end() - 1);
+    EXPECT_NE (xml.find ("Preset=\"mine\""), std::string::npos) << xml;
+
+    // A state the host loads itself is nothing to report back.
+    ASSERT_TRUE (instance.load (state, 64));
+    runHostFor (instance, 100);
+    EXPECT_EQ (host.dirtyMarks, 1);
+
+    instance.gui->destroy (instance.plugin);
+}

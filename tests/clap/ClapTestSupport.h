@@ -1,0 +1,87 @@
+// What the CLAP tests share: the parameter ids a host stores (written out
+// here, so a changed id fails the tests), stereo blocks with guard samples,
+// and level measures.
+#pragma once
+
+#include "ClapTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace clap_test
+{
+namespace ids
+{
+constexpr clap_id saturation = 1916992466;
+constexpr clap_id lowPass = 356364677;
+constexpr clap_id noise = 104998682;
+constexpr clap_id wow = 117919;
+constexpr clap_id flutter = 1387149340;
+} // namespace ids
+
+// Two channels of `frames` samples plus guard samples after them, which a
+// plug-in that writes past its block would overwrite.
+struct StereoBlock
+{
+    static constexpr uint32_t guard = 64;
+    static constexpr float guardValue = 1234.5f;
+
+    explicit StereoBlock (uint32_t framesIn) :
+        frames (framesIn),
+        left (framesIn + guard, guardValue),
+        right (framesIn + guard, guardValue)
+    {
+        pointers[0] = left.data();
+        pointers[1] = right.data();
+    }
+
+    bool guardsIntact() const
+    {
+        for (uint32_t i = frames; i < frames + guard; ++i)
+            if (left[i] != guardValue || right[i] != guardValue)
+                return false;
+        return true;
+    }
+
+    uint32_t frames;
+    std::vector<float> left, right;
+    float* pointers[2];
+};
+
+inline double rmsOf (const float* samples, size_t length)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < length; ++i)
+        sum += (double) samples[i] * samples[i];
+    return length > 0 ? std::sqrt (sum / (double) length) : 0.0;
+}
+
+inline double correlationOf (const float* a, const float* b, size_t length)
+{
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        ab += (double) a[i] * b[i];
+        aa += (double) a[i] * a[i];
+        bb += (double) b[i] * b[i];
+    }
+    return ab / std::sqrt (aa * bb);
+}
+
+// A loaded library shared by a test suite, and a host for each test.
+class ClapTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { library = new ClapLibrary (builtClapPath()); }
+    static void TearDownTestSuite()
+    {
+        delete library;
+        library = nullptr;
+    }
+
+    inline static ClapLibrary* library = nullptr;
+    TestHost host;
+};
+} // namespace clap_test
