@@ -125,5 +125,17 @@ struct OnScreenEditor : EditorHarness
 {
     using EditorHarness::EditorHarness;
 
+    // Returns once the editor's timer has ticked after the call. Each tick
+    // asks for a frame; the first frame painted from here on may answer a
+    // request made before, the second one cannot.
+    ::testing::AssertionResult waitForTimerTick()
+    {
+        const auto start = window.peer().framesPainted();
+        if (pumpMessagesUntil ([&]
+                               { return window.peer().framesPainted() >= start + 2; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the editor's timer never ticked";
+    }
+
     ScreenWindow window { *editor };
 };

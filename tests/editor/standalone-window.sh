@@ -126,6 +126,35 @@ knob()
     convert "$work/screen.png" -crop "88x62+$editor_x+$((editor_y + 365))" +repage "$1"
 }
 
+# Whether the knob's picture now differs from (or matches) a reference.
+knob_differs()
+{
+    knob "$work/knob-now.png"
+    [[ "$(compare -metric AE "$1" "$work/knob-now.png" null: 2>&1 || true)" != 0 ]]
+}
+knob_matches()
+{
+    knob "$work/knob-now.png"
+    [[ "$(compare -metric AE "$1" "$work/knob-now.png" null: 2>&1 || true)" == 0 ]]
+}
+# Two pictures in a row alike: the app has handled the whole gesture.
+knob_settled()
+{
+    cp "$work/knob-now.png" "$work/knob-before.png"
+    knob_matches "$work/knob-before.png"
+}
+
+# Tries a check until it passes: a loaded machine repaints and saves late, so
+# there is no fixed pause, only a cap of 30 s for what never happens.
+eventually()
+{
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 knob "$work/knob-default.png"
 
 knob_x=$((editor_x + 44))
@@ -138,24 +167,20 @@ drag_first_knob_up()
         sleep 0.05
     done
     xdotool mouseup 1
-    sleep 0.5
 }
 drag_first_knob_up
-knob "$work/knob-dragged.png"
-[[ "$(compare -metric AE "$work/knob-default.png" "$work/knob-dragged.png" null: 2>&1 || true)" != 0 ]] \
-    || fail "dragging the first knob up did not move it"
+eventually knob_differs "$work/knob-default.png" || fail "dragging the first knob up did not move it"
 
 xdotool mousemove "$knob_x" "$knob_y" click --repeat 2 --delay 80 1
-sleep 0.5
-knob "$work/knob-reset.png"
-[[ "$(compare -metric AE "$work/knob-default.png" "$work/knob-reset.png" null: 2>&1 || true)" == 0 ]] \
-    || fail "a double-click did not return the first knob to its default"
+eventually knob_matches "$work/knob-default.png" || fail "a double-click did not return the first knob to its default"
 
 # Tweak, type the name of another factory preset, and press Save as a person
 # does. The box's text is committed when the button goes down; that must
 # name the sound, not load "LoFi" (saturation 0.83 dB) over the tweak.
 drag_first_knob_up
-knob "$work/knob-tweaked.png"
+eventually knob_differs "$work/knob-default.png" || fail "dragging the first knob up again did not move it"
+eventually knob_settled || fail "the first knob does not come to rest"
+cp "$work/knob-now.png" "$work/knob-tweaked.png"
 
 xdotool mousemove $((editor_x + 150)) $((editor_y + 15)) click 1
 sleep 0.5
@@ -164,10 +189,9 @@ sleep 0.3
 xdotool mousemove $((editor_x + 325)) $((editor_y + 15)) mousedown 1
 sleep 0.2
 xdotool mouseup 1
-sleep 1
 
 preset="$XDG_CONFIG_HOME/Application Support/Quillfen/Tape/usr_LoFi.mtpreset"
-[[ -f "$preset" ]] || fail "Save wrote no usr_LoFi.mtpreset"
+eventually test -f "$preset" || fail "Save wrote no usr_LoFi.mtpreset"
 [[ "$(stat -c %s "$preset")" == 205 ]] || fail "usr_LoFi.mtpreset is not a 205-byte preset"
 # The saturation child spans bytes 126 to 168; its value is the double at 160,
 # before the child's own (empty) child count.
