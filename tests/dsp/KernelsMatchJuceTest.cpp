@@ -103,6 +103,17 @@ void expectMatches (const std::vector<float>& actual, const std::vector<float>& 
     EXPECT_LE (largestError, 1.0e-6 * peak) << what << " (peak " << peak << ")";
 }
 
+// Exactly the same samples; names the first that differs.
+::testing::AssertionResult sameSamples (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " samples against " << expected.size();
+    for (size_t n = 0; n < expected.size(); ++n)
+        if (actual[n] != expected[n])
+            return ::testing::AssertionFailure() << "sample " << n << ": " << actual[n] << " against " << expected[n];
+    return ::testing::AssertionSuccess();
+}
+
 // Drives fn over every rate, block size, channel count and material.
 template <typename Check>
 void forEveryCase (Check check)
@@ -347,8 +358,8 @@ TEST (NoiseGenerator, APairSideBySideGivesEachGeneratorItsOwnHiss)
                 rightAlone.processBuffer (alone[1].data() + start, n);
             }
 
-            EXPECT_EQ (pair[0], alone[0]) << rate << " Hz, blocks of " << blockSize;
-            EXPECT_EQ (pair[1], alone[1]) << rate << " Hz, blocks of " << blockSize;
+            EXPECT_TRUE (sameSamples (pair[0], alone[0])) << rate << " Hz, blocks of " << blockSize;
+            EXPECT_TRUE (sameSamples (pair[1], alone[1])) << rate << " Hz, blocks of " << blockSize;
         }
     }
 }
@@ -389,7 +400,7 @@ TEST (TapeChain, ProcessorGivesAStereoChannelExactlyWhatItGivesMono)
             }
 
             const std::vector<float> left (stereo.getReadPointer (0), stereo.getReadPointer (0) + stereo.getNumSamples());
-            EXPECT_EQ (left, flatten (mono)) << describe (rate, blockSize, 1, Material::music);
+            EXPECT_TRUE (sameSamples (left, flatten (mono))) << describe (rate, blockSize, 1, Material::music);
             EXPECT_GT (mono.getRMSLevel (0, 0, mono.getNumSamples()), 0.05f) << describe (rate, blockSize, 1, Material::music);
         }
     }

@@ -88,10 +88,13 @@ TEST (KernelForms, HissIsTheSameBitForBitInBothForms)
 }
 
 // The oscillators' loop may be built with fused multiply-adds for processors
-// that have them (VectorClones.h), so a sine can differ in its last bit, and
-// through it the delay read. Such a difference moves the read position by
-// about 1e-16 samples; the bound allows a thousand times that on full-scale
-// music, and a wrong weight or a misplaced node misses it by far.
+// that have them (VectorClones.h), so a sine can differ in its last bit. That
+// can tip a delay's rounding to single precision by one step, which moves the
+// read by up to about 5e-5 samples: a change of about 1e-5 on this music at
+// most. The bound is ten times that; a wrong weight or a misplaced node in
+// either form misses it by orders of magnitude. (Where the forms do the same
+// arithmetic, as on a processor without fused multiply-adds, they agree bit
+// for bit.)
 TEST (KernelForms, WowAndFlutterAgreeWithinRoundingInBothForms)
 {
     for (const auto rate : rates)
@@ -105,7 +108,7 @@ TEST (KernelForms, WowAndFlutterAgreeWithinRoundingInBothForms)
             auto largest = 0.0;
             for (size_t n = 0; n < built.size(); ++n)
                 largest = std::max (largest, std::abs ((double) built[n] - (double) scalar[n]));
-            EXPECT_LE (largest, 1.0e-6) << describe (rate, blockSize);
+            EXPECT_LE (largest, 1.0e-4) << describe (rate, blockSize);
         }
     }
 }
