@@ -1,6 +1,8 @@
 // Fixed-length circular delay.
 #include "DelayLine.h"
 
+namespace marrowtone
+{
 DelayLine::DelayLine (int channels, int samplesPerChannel) :
     buffer (channels, samplesPerChannel),
     numChannels (channels),
@@ -16,3 +18,4 @@ float DelayLine::processValue (float sample, int channel)
     write (sample, channel);
     return delayed;
 }
+} // namespace marrowtone

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace marrowtone
+{
 // VariableDelayLine hides processValue on purpose; see SignalProcessor.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Woverloaded-virtual")
 
@@ -40,3 +42,4 @@ protected:
 };
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+} // namespace marrowtone

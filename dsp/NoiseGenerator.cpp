@@ -2,6 +2,8 @@
 // cassette's hiss (a low bump, a dip through the mids and a darkened top).
 #include "NoiseGenerator.h"
 
+namespace marrowtone
+{
 namespace
 {
 enum class Design
@@ -106,3 +108,4 @@ void NoiseGenerator::drawWhiteNoise (float* samples, int numSamples)
     for (int i = 0; i < numSamples; ++i)
         samples[i] = random.nextFloat() - 0.5f;
 }
+} // namespace marrowtone

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace marrowtone
+{
 class NoiseGenerator
 {
 public:
@@ -37,3 +39,4 @@ private:
 // a linear congruential generator: seeds that differ by little would
 // otherwise start sequences that differ by little too.
 juce::uint64 mixHissSeed (juce::uint64 seed, juce::uint64 salt);
+} // namespace marrowtone

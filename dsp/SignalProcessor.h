@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace marrowtone
+{
 // A processor may add a per-sample form of its own with other argument types;
 // it hides these on purpose (see VariableDelayLine), and GCC reports that
 // against the hidden declarations, so the family's warning is silenced here.
@@ -24,3 +26,4 @@ public:
 };
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+} // namespace marrowtone

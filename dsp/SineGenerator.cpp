@@ -4,6 +4,8 @@
 #include "FastSine.h"
 #include "VectorClones.h"
 
+namespace marrowtone
+{
 SineGenerator::SineGenerator (double rate) :
     sampleRate (rate)
 {
@@ -41,5 +43,6 @@ void SineGenerator::getNextSamples (double* destination, int numSamples) noexcep
     phase = runningPhase;
 
     for (int i = 0; i < numSamples; ++i)
-        destination[i] = marrowtone::fastSine (destination[i]);
+        destination[i] = fastSine (destination[i]);
 }
+} // namespace marrowtone

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace marrowtone
+{
 class SineGenerator
 {
 public:
@@ -31,3 +33,4 @@ private:
     double frequency = std::numeric_limits<double>::quiet_NaN();
     double phaseIncrement = 0.0;
 };
+} // namespace marrowtone

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace marrowtone
+{
 namespace
 {
 // The interpolation window is six samples wide, so the ring must hold at least
@@ -159,3 +161,4 @@ void VariableDelayLine::processSamples (float* samples, const double* delaysMs, 
             stretch[i] = (float) lagrange (t[i], y[0][i], y[1][i], y[2][i], y[3][i], y[4][i], y[5][i]);
     }
 }
+} // namespace marrowtone

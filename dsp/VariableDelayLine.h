@@ -5,6 +5,8 @@
 
 #include "DelayLine.h"
 
+namespace marrowtone
+{
 class VariableDelayLine : public DelayLine
 {
 public:
@@ -30,3 +32,4 @@ private:
     double maxDelayMs;
     double sampleRate;
 };
+} // namespace marrowtone

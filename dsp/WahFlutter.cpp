@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace marrowtone
+{
 namespace
 {
 constexpr float maxDelayMs = 50.0f;
@@ -88,3 +90,4 @@ void WahFlutter::processSamples (float* samples, int numSamples, float wow, floa
         flutterDelay->processSamples (samples + start, flutterDelaysMs.data(), length, 0);
     }
 }
+} // namespace marrowtone

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+namespace marrowtone
+{
 class VariableDelayLine;
 class SineGenerator;
 
@@ -38,3 +40,4 @@ private:
     std::array<std::array<double, stretchLength>, 4> sines {};
     std::array<double, stretchLength> wowDelaysMs {}, flutterDelaysMs {};
 };
+} // namespace marrowtone

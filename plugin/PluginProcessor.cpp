@@ -66,7 +66,7 @@ int latencyInSamples (double sampleRate, const marrowtone::HalfBandOversampler& 
 {
     const auto defaultCutoff = juce::jmin ((double) marrowtone::parameterTable[marrowtone::lowPassIndex].defaultValue,
                                            highestCutoff (sampleRate));
-    return juce::roundToInt (WahFlutter::centreDelayInSamples (sampleRate)
+    return juce::roundToInt (marrowtone::WahFlutter::centreDelayInSamples (sampleRate)
                              + (double) oversampling.getLatencyInSamples()
                              + lowPassGroupDelayInSamples (defaultCutoff, sampleRate));
 }
@@ -106,10 +106,10 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     oversampling = std::make_unique<marrowtone::HalfBandOversampler> (maxBlock);
 
     for (size_t channel = 0; channel < noiseGenerators.size(); ++channel)
-        noiseGenerators[channel] = hissSeed ? std::make_unique<NoiseGenerator> (newSampleRate, mixHissSeed (*hissSeed, channel))
-                                            : std::make_unique<NoiseGenerator> (newSampleRate);
+        noiseGenerators[channel] = hissSeed ? std::make_unique<marrowtone::NoiseGenerator> (newSampleRate, marrowtone::mixHissSeed (*hissSeed, channel))
+                                            : std::make_unique<marrowtone::NoiseGenerator> (newSampleRate);
     for (auto& modulator : wahFlutters)
-        modulator = std::make_unique<WahFlutter> (newSampleRate);
+        modulator = std::make_unique<marrowtone::WahFlutter> (newSampleRate);
 
     oversampling->reset();
 
@@ -197,8 +197,8 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     // Hiss, added last so it is neither saturated, filtered nor modulated.
     if (numChannels >= 2)
-        NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
-                                     *noiseGenerators[1], noiseBuffer.getWritePointer (1), numSamples);
+        marrowtone::NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
+                                                 *noiseGenerators[1], noiseBuffer.getWritePointer (1), numSamples);
     else if (numChannels == 1)
         noiseGenerators[0]->processBuffer (noiseBuffer.getWritePointer (0), numSamples);
     noiseBuffer.applyGain (juce::Decibels::decibelsToGain (noiseParameter->load()));

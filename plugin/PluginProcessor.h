@@ -12,12 +12,12 @@
 #include <mutex>
 #include <optional>
 
-class NoiseGenerator;
-class WahFlutter;
 namespace marrowtone
 {
 class HalfBandOversampler;
-}
+class NoiseGenerator;
+class WahFlutter;
+} // namespace marrowtone
 
 class TapeAudioProcessor : public juce::AudioProcessor
 {
@@ -86,9 +86,9 @@ private:
     int currentPresetChangeCount = 0;
 
     std::unique_ptr<marrowtone::HalfBandOversampler> oversampling;
-    std::array<std::unique_ptr<NoiseGenerator>, 2> noiseGenerators;
+    std::array<std::unique_ptr<marrowtone::NoiseGenerator>, 2> noiseGenerators;
     std::optional<juce::uint64> hissSeed;
-    std::array<std::unique_ptr<WahFlutter>, 2> wahFlutters;
+    std::array<std::unique_ptr<marrowtone::WahFlutter>, 2> wahFlutters;
     // JUCE's state-variable low-pass (12 dB/oct, resonance 1/sqrt(2)), the
     // filter the tape stage is voiced on, with the channels side by side.
     marrowtone::StateVariableLowPass lowPassFilter;

@@ -211,7 +211,7 @@ TEST (HostBehaviour, PreparingAgainAtANewRateDesignsTheHissForIt)
     // Hiss designed for 44.1 kHz but played at 96 kHz has its bump and its
     // shelves an octave up, which the comparison of octave levels sees.
     std::vector<float> misdesigned ((size_t) length);
-    NoiseGenerator (44100.0).processBuffer (misdesigned.data(), length);
+    marrowtone::NoiseGenerator (44100.0).processBuffer (misdesigned.data(), length);
     EXPECT_GT (largestDifferenceInDecibels (octaveLevelsAt96k (misdesigned.data(), length),
                                             octaveLevelsAt96k (fresh.data(), length)),
                3.0);

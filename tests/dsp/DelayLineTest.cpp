@@ -9,6 +9,9 @@
 #include <limits>
 #include <vector>
 
+using marrowtone::DelayLine;
+using marrowtone::VariableDelayLine;
+
 namespace
 {
 // A quintic over calls 0 to span, kept within a few units so single precision

@@ -18,6 +18,10 @@
 #include <functional>
 #include <vector>
 
+using marrowtone::SineGenerator;
+using marrowtone::VariableDelayLine;
+using marrowtone::WahFlutter;
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;

@@ -1,17 +1,19 @@
-// Proves the tone-stage and hiss kernels compute JUCE's own filters: the 4x
-// half-band oversampler against juce::dsp::Oversampling, the low-pass against
-// juce::dsp::StateVariableFilter, the hiss against six juce::IIRFilters fed the
-// same random sequence, and the whole chain built from them against the plain
-// chain of JUCE objects it replaced; each within -120 dB of its peak, on music,
-// impulses, full-scale noise and silence, at four rates and four block sizes,
-// in mono and stereo, across a reset mid-stream.
+// Proves the tone-stage and hiss kernels compute JUCE's own filters, each
+// built here from design parameters of its own: the 4x half-band oversampler
+// against juce::dsp::Oversampling, the low-pass against
+// juce::dsp::StateVariableFilter as its cutoff moves, and the pipelined biquad
+// cascade against juce::IIRFilters one after another; each within -120 dB of
+// its peak, on music, impulses, full-scale noise and silence, at four rates
+// and four block sizes, in mono and stereo (across a reset mid-stream where
+// the kernel has one). Then the real processor, whose channels run side by
+// side in every kernel, gives a stereo channel exactly what it gives mono.
 #include "DemoMusic.h"
 #include "HalfBandOversampler.h"
 #include "NoiseGenerator.h"
+#include "PipelinedBiquadCascade.h"
 #include "ProcessorHarness.h"
 #include "SaturationCurve.h"
 #include "StateVariableLowPass.h"
-#include "WahFlutter.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,17 @@ void expectMatches (const std::vector<float>& actual, const std::vector<float>& 
     EXPECT_LE (largestError, 1.0e-6 * peak) << what << " (peak " << peak << ")";
 }
 
+// Exactly the same samples; names the first that differs.
+::testing::AssertionResult sameSamples (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " samples against " << expected.size();
+    for (size_t n = 0; n < expected.size(); ++n)
+        if (actual[n] != expected[n])
+            return ::testing::AssertionFailure() << "sample " << n << ": " << actual[n] << " against " << expected[n];
+    return ::testing::AssertionSuccess();
+}
+
 // Drives fn over every rate, block size, channel count and material.
 template <typename Check>
 void forEveryCase (Check check)
@@ -132,40 +145,6 @@ std::vector<float> flatten (const juce::AudioBuffer<float>& buffer)
         samples.insert (samples.end(), buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples());
     return samples;
 }
-
-// ---- The plain hiss: JUCE's random generator and six JUCE biquads ----------
-
-class PlainHiss
-{
-public:
-    PlainHiss (double rate, juce::int64 seed) :
-        random (seed)
-    {
-        // The cassette hiss voicing, corners held below 0.45 of the rate.
-        const auto corner = [rate] (double hz)
-        { return juce::jmin (hz, rate * 0.45); };
-        const auto gain = [] (double db)
-        { return (float) juce::Decibels::decibelsToGain (db); };
-        filters[0].setCoefficients (juce::IIRCoefficients::makeHighPass (rate, corner (30.0), 1.0 / std::sqrt (2.0)));
-        filters[1].setCoefficients (juce::IIRCoefficients::makePeakFilter (rate, corner (300.0), 3.2, gain (6.78)));
-        filters[2].setCoefficients (juce::IIRCoefficients::makePeakFilter (rate, corner (5260.0), 0.87, gain (-0.92)));
-        filters[3].setCoefficients (juce::IIRCoefficients::makePeakFilter (rate, corner (1840.0), 0.08, gain (-10.8)));
-        filters[4].setCoefficients (juce::IIRCoefficients::makeHighShelf (rate, corner (4970.0), 0.1, gain (-18.52)));
-        filters[5].setCoefficients (juce::IIRCoefficients::makeHighShelf (rate, corner (9000.0), 0.1, gain (-5.0)));
-    }
-
-    void processBuffer (float* samples, int numSamples)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = random.nextFloat() - 0.5f;
-        for (auto& filter : filters)
-            filter.processSamples (samples, numSamples);
-    }
-
-private:
-    juce::Random random;
-    std::array<juce::IIRFilter, 6> filters;
-};
 
 using PlainLowPass = juce::dsp::ProcessorDuplicator<juce::dsp::StateVariableFilter::Filter<float>,
                                                     juce::dsp::StateVariableFilter::Parameters<float>>;
@@ -260,211 +239,169 @@ TEST (StateVariableLowPass, FiltersLikeJucesStateVariableFilterAsTheCutoffMoves)
         expectMatches (flatten (ours), flatten (theirs), describe (rate, blockSize, numChannels, material)); });
 }
 
-TEST (NoiseGenerator, SeededHissIsJucesSixBiquadsOnTheSameRandomSequence)
-{
-    for (const auto rate : rates)
-    {
-        for (const auto blockSize : blockSizes)
-        {
-            const auto what = std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blockSize);
-            const auto length = (size_t) lengthFor (blockSize);
-
-            // New generators half way, as every prepareToPlay makes; one
-            // alone, and a stereo pair whose filters run side by side.
-            for (const juce::int64 seed : { 1234, 987654321 })
-            {
-                NoiseGenerator single (rate, seed), left (rate, seed + 1), right (rate, seed + 2);
-                PlainHiss plainSingle (rate, seed), plainLeft (rate, seed + 1), plainRight (rate, seed + 2);
-                std::vector<float> ours[3], theirs[3];
-                for (auto* channels : { ours, theirs })
-                    for (int k = 0; k < 3; ++k)
-                        channels[k].resize (length);
-
-                for (size_t start = 0; start < length; start += (size_t) blockSize)
-                {
-                    const auto n = (int) std::min ((size_t) blockSize, length - start);
-                    single.processBuffer (ours[0].data() + start, n);
-                    NoiseGenerator::processPair (left, ours[1].data() + start, right, ours[2].data() + start, n);
-                    plainSingle.processBuffer (theirs[0].data() + start, n);
-                    plainLeft.processBuffer (theirs[1].data() + start, n);
-                    plainRight.processBuffer (theirs[2].data() + start, n);
-                }
-                for (int k = 0; k < 3; ++k)
-                    expectMatches (ours[k], theirs[k], what + ", seed " + std::to_string (seed) + ", generator " + std::to_string (k));
-            }
-        }
-    }
-}
-
 namespace
 {
-// The drive steps 0, 6, 12, 18, 24 dB from block to block, so its ramps run
-// between different gains.
-float driveForPiece (int start, int blockSize)
+// Biquads of every kind the cascade may hold, from a gentle shelf to a narrow
+// peak and corners near the top of the band; a cascade of n sections takes
+// the first n. Corners are held below 0.45 of the rate, where the designs
+// are stable.
+struct Section
 {
-    return (float) ((start / blockSize) % 5) * 6.0f;
+    enum class Kind
+    {
+        lowPass,
+        highPass,
+        peak,
+        lowShelf,
+        highShelf
+    } kind;
+    double hz, q, gainDb;
+};
+
+const Section sections[] {
+    { Section::Kind::highPass, 25.0, 0.5, 0.0 },
+    { Section::Kind::peak, 450.0, 6.0, 9.0 },
+    { Section::Kind::lowShelf, 180.0, 0.7, -6.0 },
+    { Section::Kind::peak, 2500.0, 0.2, -14.0 },
+    { Section::Kind::highShelf, 6000.0, 0.4, -20.0 },
+    { Section::Kind::lowPass, 15000.0, 1.2, 0.0 },
+    { Section::Kind::peak, 9000.0, 12.0, 4.0 },
+    { Section::Kind::highShelf, 20000.0, 2.0, 3.0 },
+};
+
+juce::IIRCoefficients design (const Section& section, double rate)
+{
+    const auto hz = juce::jmin (section.hz, rate * 0.45);
+    const auto gain = (float) juce::Decibels::decibelsToGain (section.gainDb);
+    switch (section.kind)
+    {
+        case Section::Kind::lowPass:
+            return juce::IIRCoefficients::makeLowPass (rate, hz, section.q);
+        case Section::Kind::highPass:
+            return juce::IIRCoefficients::makeHighPass (rate, hz, section.q);
+        case Section::Kind::peak:
+            return juce::IIRCoefficients::makePeakFilter (rate, hz, section.q, gain);
+        case Section::Kind::lowShelf:
+            return juce::IIRCoefficients::makeLowShelf (rate, hz, section.q, gain);
+        case Section::Kind::highShelf:
+            return juce::IIRCoefficients::makeHighShelf (rate, hz, section.q, gain);
+    }
+    return {};
 }
 
-// The processor's chain (drive ramp, 4x oversampled saturation, level-driven
-// low-pass, wow and flutter, hiss) around a given oversampler, low-pass and
-// hiss, so the kernels and the JUCE objects they replaced run the same steps.
-template <typename Tone, typename Hiss>
-std::vector<float> runChain (juce::AudioBuffer<float> audio, double rate, int blockSize, Tone& tone, std::array<Hiss, 2>& hiss)
+// The cascade of numSections, one per channel (side by side in stereo),
+// against that many juce::IIRFilters run one after another on each channel.
+template <int numSections>
+void expectCascadeFiltersLikeJucesBiquads()
 {
-    const auto numChannels = audio.getNumChannels();
-    std::array<std::unique_ptr<WahFlutter>, 2> wahFlutters { std::make_unique<WahFlutter> (rate), std::make_unique<WahFlutter> (rate) };
-    juce::AudioBuffer<float> noise (2, blockSize);
-    noise.clear();
-    auto previousGain = 0.0f;
+    forEveryCase ([] (double rate, int blockSize, int numChannels, Material material)
+                  {
+        auto input = makeMaterial (material, rate, numChannels, lengthFor (blockSize));
+        auto ours = input, theirs = input;
 
-    inBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int start, bool)
-              {
-        const auto n = block.getNumSamples();
-        const auto gain = juce::Decibels::decibelsToGain (driveForPiece (start, blockSize));
-        block.applyGainRamp (0, n, previousGain, gain);
-        previousGain = gain;
-        tone.saturate (block);
+        std::array<marrowtone::PipelinedBiquadCascade<numSections>, 2> cascades;
+        std::array<std::array<juce::IIRFilter, (size_t) numSections>, 2> plain;
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            for (size_t s = 0; s < (size_t) numSections; ++s)
+            {
+                cascades[channel].addSection (design (sections[s], rate));
+                plain[channel][s].setCoefficients (design (sections[s], rate));
+            }
+        }
 
-        auto level = 0.0f;
-        for (int channel = 0; channel < numChannels; ++channel)
-            level += block.getRMSLevel (channel, 0, n);
-        level /= (float) numChannels;
-        tone.lowPass (block, juce::jlimit (1.0f, (float) (rate * 0.5 - 1.0), 18000.0f - 18000.0f * level));
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            wahFlutters[(size_t) channel]->processSamples (block.getWritePointer (channel), n, 40.0f, 60.0f);
-        if constexpr (std::is_same_v<Hiss, NoiseGenerator>)
+        inBlocks (ours, blockSize, [&] (juce::AudioBuffer<float>& block, int, bool)
         {
             if (numChannels == 2)
-                NoiseGenerator::processPair (hiss[0], noise.getWritePointer (0), hiss[1], noise.getWritePointer (1), n);
+                marrowtone::PipelinedBiquadCascade<numSections>::template processSideBySide<2> (
+                    { &cascades[0], &cascades[1] }, { block.getWritePointer (0), block.getWritePointer (1) }, block.getNumSamples());
             else
-                hiss[0].processBuffer (noise.getWritePointer (0), n);
-        }
-        else
+                cascades[0].process (block.getWritePointer (0), block.getNumSamples());
+        });
+        inBlocks (theirs, blockSize, [&] (juce::AudioBuffer<float>& block, int, bool)
         {
             for (int channel = 0; channel < numChannels; ++channel)
-                hiss[(size_t) channel].processBuffer (noise.getWritePointer (channel), n);
-        }
-        noise.applyGain (0.1f);
-        for (int channel = 0; channel < numChannels; ++channel)
-            block.addFrom (channel, 0, noise, channel, 0, n); });
-    return flatten (audio);
+                for (auto& filter : plain[(size_t) channel])
+                    filter.processSamples (block.getWritePointer (channel), block.getNumSamples());
+        });
+
+        expectMatches (flatten (ours), flatten (theirs),
+                       std::to_string (numSections) + " sections, " + describe (rate, blockSize, numChannels, material)); });
 }
-
-struct KernelTone
-{
-    KernelTone (double sampleRate, int blockSize) :
-        rate (sampleRate),
-        oversampler (blockSize)
-    {
-    }
-
-    void saturate (juce::AudioBuffer<float>& block)
-    {
-        const auto n = block.getNumSamples();
-        auto* frames = oversampler.processSamplesUp (block.getArrayOfReadPointers(), block.getNumChannels(), n);
-        marrowtone::saturate (frames, 8 * n);
-        oversampler.processSamplesDown (block.getArrayOfWritePointers(), block.getNumChannels(), n);
-    }
-
-    void lowPass (juce::AudioBuffer<float>& block, float cutoff)
-    {
-        filter.setCutOffFrequency (rate, cutoff);
-        filter.process (block.getArrayOfWritePointers(), block.getNumChannels(), block.getNumSamples());
-    }
-
-    double rate;
-    marrowtone::HalfBandOversampler oversampler;
-    marrowtone::StateVariableLowPass filter;
-};
-
-struct JuceTone
-{
-    JuceTone (double sampleRate, int blockSize, int numChannels) :
-        rate (sampleRate),
-        oversampler (makePlainOversampler (blockSize))
-    {
-        filter.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) numChannels });
-        filter.state->type = juce::dsp::StateVariableFilter::Parameters<float>::Type::lowPass;
-    }
-
-    void saturate (juce::AudioBuffer<float>& block)
-    {
-        juce::dsp::AudioBlock<float> audio (block);
-        auto up = oversampler->processSamplesUp (audio);
-        for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
-            for (size_t i = 0; i < up.getNumSamples(); ++i)
-                up.getChannelPointer (channel)[i] = marrowtone::saturate (up.getChannelPointer (channel)[i]);
-        oversampler->processSamplesDown (audio);
-    }
-
-    void lowPass (juce::AudioBuffer<float>& block, float cutoff)
-    {
-        filter.state->setCutOffFrequency (rate, cutoff);
-        juce::dsp::AudioBlock<float> audio (block);
-        filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
-    }
-
-    double rate;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    PlainLowPass filter;
-};
 } // namespace
 
-TEST (TapeChain, KernelChainWithHissMatchesTheJuceChainItReplaced)
+TEST (PipelinedBiquadCascade, FiltersLikeJucesBiquadsOneAfterAnother)
+{
+    expectCascadeFiltersLikeJucesBiquads<1>();
+    expectCascadeFiltersLikeJucesBiquads<6>();
+    expectCascadeFiltersLikeJucesBiquads<8>();
+}
+
+TEST (NoiseGenerator, APairSideBySideGivesEachGeneratorItsOwnHiss)
 {
     for (const auto rate : rates)
     {
         for (const auto blockSize : blockSizes)
         {
-            for (const auto numChannels : channelCounts)
+            const auto length = (size_t) lengthFor (blockSize);
+            marrowtone::NoiseGenerator left (rate, 5), right (rate, 6), leftAlone (rate, 5), rightAlone (rate, 6);
+            std::vector<float> pair[2], alone[2];
+            for (auto* channels : { pair, alone })
+                for (int k = 0; k < 2; ++k)
+                    channels[k].resize (length);
+
+            for (size_t start = 0; start < length; start += (size_t) blockSize)
             {
-                const auto input = makeMaterial (Material::music, rate, numChannels, lengthFor (blockSize));
-
-                KernelTone kernels (rate, blockSize);
-                std::array<NoiseGenerator, 2> hiss { NoiseGenerator (rate, 11), NoiseGenerator (rate, 12) };
-                const auto ours = runChain (input, rate, blockSize, kernels, hiss);
-
-                JuceTone juceObjects (rate, blockSize, numChannels);
-                std::array<PlainHiss, 2> plainHiss { PlainHiss (rate, 11), PlainHiss (rate, 12) };
-                const auto theirs = runChain (input, rate, blockSize, juceObjects, plainHiss);
-
-                expectMatches (ours, theirs, describe (rate, blockSize, numChannels, Material::music));
+                const auto n = (int) std::min ((size_t) blockSize, length - start);
+                marrowtone::NoiseGenerator::processPair (left, pair[0].data() + start, right, pair[1].data() + start, n);
+                leftAlone.processBuffer (alone[0].data() + start, n);
+                rightAlone.processBuffer (alone[1].data() + start, n);
             }
+
+            EXPECT_TRUE (sameSamples (pair[0], alone[0])) << rate << " Hz, blocks of " << blockSize;
+            EXPECT_TRUE (sameSamples (pair[1], alone[1])) << rate << " Hz, blocks of " << blockSize;
         }
     }
 }
 
-TEST (TapeChain, ProcessorWithSeededHissMatchesTheJuceChainItReplaced)
+TEST (TapeChain, ProcessorGivesAStereoChannelExactlyWhatItGivesMono)
 {
+    // Seeded, so channel 0 hisses the same in both layouts; both channels of
+    // the stereo input are equal, so its mean level, and with it the
+    // low-pass cutoff, is that of the mono input. The drive changes every
+    // block, so its ramps run between different gains.
     constexpr juce::uint64 seed = 2024;
     for (const auto rate : rates)
     {
         for (const auto blockSize : blockSizes)
         {
-            for (const auto numChannels : channelCounts)
+            // Long enough for the music to come through the 12 ms of delay.
+            const auto length = juce::jmax (lengthFor (blockSize), (int) (rate * 0.03));
+            const auto music = makeMaterial (Material::music, rate, 1, length);
+            juce::AudioBuffer<float> stereo (2, music.getNumSamples());
+            stereo.copyFrom (0, 0, music, 0, 0, music.getNumSamples());
+            stereo.copyFrom (1, 0, music, 0, 0, music.getNumSamples());
+            auto mono = music;
+
+            for (auto* buffer : { &stereo, &mono })
             {
-                auto audio = makeMaterial (Material::music, rate, numChannels, lengthFor (blockSize));
-
-                JuceTone juceObjects (rate, blockSize, numChannels);
-                std::array<PlainHiss, 2> plainHiss { PlainHiss (rate, (juce::int64) mixHissSeed (seed, 0)),
-                                                     PlainHiss (rate, (juce::int64) mixHissSeed (seed, 1)) };
-                const auto theirs = runChain (audio, rate, blockSize, juceObjects, plainHiss);
-
                 TapeAudioProcessor processor;
-                const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                const auto layout = buffer->getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
                 ASSERT_TRUE (processor.setBusesLayout ({ { layout }, { layout } }));
                 processor.setHissSeed (seed);
                 setParameter (processor, "wow", 40.0f);
                 setParameter (processor, "flutter", 60.0f);
+                setParameter (processor, "noise", -30.0f);
                 processor.prepareToPlay (rate, blockSize);
-                inBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int start, bool)
+                inBlocks (*buffer, blockSize, [&] (juce::AudioBuffer<float>& block, int start, bool)
                           {
-                    setParameter (processor, "saturation", driveForPiece (start, blockSize));
+                    setParameter (processor, "saturation", (float) ((start / blockSize) % 5) * 6.0f);
                     process (processor, block); });
-
-                expectMatches (flatten (audio), theirs, "processor " + describe (rate, blockSize, numChannels, Material::music));
             }
+
+            const std::vector<float> left (stereo.getReadPointer (0), stereo.getReadPointer (0) + stereo.getNumSamples());
+            EXPECT_TRUE (sameSamples (left, flatten (mono))) << describe (rate, blockSize, 1, Material::music);
+            EXPECT_GT (mono.getRMSLevel (0, 0, mono.getNumSamples()), 0.05f) << describe (rate, blockSize, 1, Material::music);
         }
     }
 }

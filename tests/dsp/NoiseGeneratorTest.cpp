@@ -12,6 +12,8 @@
 #include <complex>
 #include <vector>
 
+using marrowtone::NoiseGenerator;
+
 namespace
 {
 using Complex = std::complex<double>;

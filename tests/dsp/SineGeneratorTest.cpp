@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using marrowtone::SineGenerator;
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+using marrowtone::WahFlutter;
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;

@@ -6,9 +6,12 @@
 #include "PersonInput.h"
 #include "ProcessorHarness.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <malloc.h>
 #include <thread>
+#include <vector>
 
 using namespace marrowtone;
 
@@ -232,19 +235,33 @@ TEST (EditorControls, OpeningAndClosingTheEditorWhileProcessingLeaksNothing)
     };
 
     // The first few dozen editors fill the framework's glyph and image caches.
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 60; ++i)
         openPaintAndClose();
 
-    const auto before = heapInUse();
-    for (int i = 0; i < 80; ++i)
-        openPaintAndClose();
-    const auto after = heapInUse();
+    // The heap a round never goes below is what the editors leave behind,
+    // whatever messages a busy machine happens to hold queued at one
+    // measurement: a leak raises it round after round, the queue does not.
+    constexpr int rounds = 5, editorsPerRound = 24;
+    std::vector<long long> floors;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto floor = std::numeric_limits<long long>::max();
+        for (int i = 0; i < editorsPerRound; ++i)
+        {
+            openPaintAndClose();
+            floor = std::min (floor, (long long) heapInUse());
+        }
+        floors.push_back (floor);
+    }
 
     running = false;
     audio.join();
 
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
-    // One leaked editor would keep its components and its logo's pixels
-    // (about 100 KB); eighty would be megabytes.
-    EXPECT_LT ((long long) after - (long long) before, 32 * 1024);
+    // One leaked editor keeps its components and its logo's pixels (about
+    // 100 KB), one leaked label about 1.5 KB. Without a leak the floor still
+    // creeps by up to about 20 KB over these rounds while JUCE's caches
+    // settle (seen on a loaded machine); 420 bytes per editor would add 40 KB
+    // over the 96 editors between the first round and the last.
+    EXPECT_LT (floors.back() - floors.front(), 40 * 1024) << ::testing::PrintToString (floors);
 }

@@ -36,6 +36,29 @@ inline void pumpMessages (int milliseconds = 100)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
+// Runs the message loop until condition holds, however long a loaded machine
+// takes to get there; the cap only ends a wait for something that never
+// comes. Returns whether it came.
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition, int capMilliseconds = 30000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) capMilliseconds)
+            return false;
+
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
 template <typename ComponentType>
 std::vector<ComponentType*> childrenOfType (juce::Component& parent)
 {

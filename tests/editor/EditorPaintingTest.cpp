@@ -102,6 +102,36 @@ TEST (EditorPainting, FaceShowsEachShapeInItsColourAtItsPlace)
         EXPECT_TRUE (pixelIs (image, point.x, point.y, point.colour)) << point.what;
 }
 
+TEST (EditorPainting, TapePacksShowAFullLeftReelAndANearlyEmptyRightOne)
+{
+    EditorHarness harness;
+    const auto image = harness.paintOnce();
+
+    // Each pack's outer edge, 2 pixels of outline included, read along the
+    // lines through its centre where no tape or roller touches it: the last
+    // dark pixel and the first orange one beyond. The left pack reaches 76
+    // pixels from (135, 175), the right one 56 from (305, 175).
+    struct Edge
+    {
+        const char* what;
+        juce::Point<int> dark, orange;
+    };
+    const Edge edges[] = {
+        { "left pack, top", { 135, 99 }, { 135, 98 } },
+        { "left pack, bottom", { 135, 250 }, { 135, 251 } },
+        { "left pack, right", { 210, 175 }, { 211, 175 } },
+        { "right pack, top", { 305, 119 }, { 305, 118 } },
+        { "right pack, bottom", { 305, 230 }, { 305, 231 } },
+        { "right pack, left", { 249, 175 }, { 248, 175 } },
+    };
+
+    for (const auto& edge : edges)
+    {
+        EXPECT_TRUE (pixelIs (image, edge.dark.x, edge.dark.y, seen::nearBlack, 8)) << edge.what;
+        EXPECT_TRUE (pixelIs (image, edge.orange.x, edge.orange.y, seen::orange, 8)) << edge.what;
+    }
+}
+
 TEST (EditorPainting, VersionTextStaysInsideItsBoxRightOfTheSaveButton)
 {
     EditorHarness harness;
@@ -231,11 +261,12 @@ TEST (EditorPainting, HubWheelsReturnAfterTwoHundredPaintsAndRestartWithEveryEdi
 TEST (EditorPainting, TimerTurnsTheHubWheelsOfAWindowOnScreen)
 {
     OnScreenEditor screen;
-    pumpMessages (400);
 
-    // A tick every 17 ms asks for a frame; a busy machine may merge some.
+    // Every tick of the timer asks for a frame, however late a busy machine
+    // delivers the ticks.
     const auto& peer = screen.window.peer();
-    ASSERT_GE (peer.framesPainted(), 8);
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return peer.framesPainted() >= 8; }));
 
     const auto& before = peer.frameBeforeLast();
     const auto& after = peer.lastFrame();

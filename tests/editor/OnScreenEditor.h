@@ -47,6 +47,9 @@ public:
     // Frames the "screen" showed, painted one per message-loop turn after a
     // repaint request, as a window system does.
     int framesPainted() const { return frameCount; }
+    // Requests to repaint the whole window, as the editor's timer makes on
+    // every tick; the controls ask for their own small areas.
+    int wholeWindowRepaints() const { return wholeWindowRequests; }
     const juce::Image& lastFrame() const { return frames[1]; }
     const juce::Image& frameBeforeLast() const { return frames[0]; }
 
@@ -73,7 +76,12 @@ public:
     bool isFocused() const override { return true; }
     void grabFocus() override { }
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override { }
-    void repaint (const juce::Rectangle<int>&) override { triggerAsyncUpdate(); }
+    void repaint (const juce::Rectangle<int>& area) override
+    {
+        if (area.contains (bounds.withZeroOrigin()))
+            ++wholeWindowRequests;
+        triggerAsyncUpdate();
+    }
     void performAnyPendingRepaintsNow() override { handleUpdateNowIfNeeded(); }
     void setAlpha (float) override { }
     juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
@@ -95,6 +103,7 @@ private:
     juce::Rectangle<int> bounds;
     juce::Image frames[2];
     int frameCount = 0;
+    int wholeWindowRequests = 0;
 };
 
 class ScreenWindow : public juce::Component
@@ -124,6 +133,18 @@ private:
 struct OnScreenEditor : EditorHarness
 {
     using EditorHarness::EditorHarness;
+
+    // Returns once the editor's timer has ticked after the call, however
+    // late a loaded machine runs it: each tick ends by asking to repaint the
+    // whole window.
+    ::testing::AssertionResult waitForTimerTick()
+    {
+        const auto start = window.peer().wholeWindowRepaints();
+        if (pumpMessagesUntil ([&]
+                               { return window.peer().wholeWindowRepaints() > start; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the editor's timer never ticked";
+    }
 
     ScreenWindow window { *editor };
 };

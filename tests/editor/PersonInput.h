@@ -14,12 +14,32 @@
 
 namespace person
 {
+// The times a person's events carry. JUCE tells a double click from two
+// clicks, and a press from a long press, by these times alone, as a window
+// system stamps events when the hand makes them. A gesture starts now; each
+// later event of it comes its own interval after the one before, however
+// late a loaded machine delivers the events in between. The stamps never run
+// ahead of the clock, so the next gesture's are later still.
+class Gesture
+{
+public:
+    juce::int64 now() const { return time; }
+    juce::int64 after (int milliseconds)
+    {
+        time += milliseconds;
+        return time;
+    }
+
+private:
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
 // JUCE reads a mouse's position back from the X pointer whenever a modal
 // field closes (as the preset box's text does when a press lands on Save).
 // So the stand-in window is first moved to put the spot under the pointer,
 // as a person moves the mouse there; the pointer itself is left alone, for
 // other programs on a shared display may be using it.
-inline void sendMouse (juce::Component& target, juce::Point<int> where, juce::ModifierKeys buttons)
+inline void sendMouse (juce::Component& target, juce::Point<int> where, juce::ModifierKeys buttons, juce::int64 whenMilliseconds)
 {
     auto* peer = target.getPeer();
     ASSERT_NE (peer, nullptr) << "put the component on screen first";
@@ -31,7 +51,7 @@ inline void sendMouse (juce::Component& target, juce::Point<int> where, juce::Mo
     juce::ModifierKeys::currentModifiers = buttons;
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow.toFloat(), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+                            whenMilliseconds);
 }
 
 // Moves there, presses the left button, holds it for heldMilliseconds while
@@ -40,11 +60,12 @@ inline void press (juce::Component& target, juce::Point<int> where, int heldMill
 {
     const juce::ModifierKeys keys (heldKeys), left (heldKeys | juce::ModifierKeys::leftButtonModifier);
 
-    sendMouse (target, where, keys);
+    Gesture gesture;
+    sendMouse (target, where, keys, gesture.now());
     pumpMessages (20);
-    sendMouse (target, where, left);
+    sendMouse (target, where, left, gesture.after (20));
     pumpMessages (heldMilliseconds);
-    sendMouse (target, where, keys);
+    sendMouse (target, where, keys, gesture.after (heldMilliseconds));
     pumpMessages (20);
 }
 
@@ -53,17 +74,19 @@ inline void press (juce::Component& target, int heldMilliseconds = 120)
     press (target, target.getLocalBounds().getCentre(), heldMilliseconds);
 }
 
-// Two presses in quick succession at one spot.
+// Two presses at one spot, 120 ms apart: well inside JUCE's 400 ms
+// double-click window, whatever the message loop takes in between.
 inline void doubleClick (juce::Component& target)
 {
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     const auto centre = target.getLocalBounds().getCentre();
+    Gesture gesture;
 
     for (int i = 0; i < 2; ++i)
     {
-        sendMouse (target, centre, left);
+        sendMouse (target, centre, left, i == 0 ? gesture.now() : gesture.after (60));
         pumpMessages (60);
-        sendMouse (target, centre, {});
+        sendMouse (target, centre, {}, gesture.after (60));
         pumpMessages (60);
     }
 }

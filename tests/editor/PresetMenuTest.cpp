@@ -408,7 +408,7 @@ TEST_F (EditorPresetMenu, FailedWriteKeepsTheOlderFileAndTheSoundAndSaysSo)
     juce::MemoryBlock block;
     project.getStateInformation (block);
     screen.processor.setStateInformation (block.getData(), (int) block.getSize());
-    pumpMessages (40);
+    ASSERT_TRUE (screen.waitForTimerTick());
 
     EXPECT_EQ (screen.presetBox().getText(), "HiFi");
     EXPECT_EQ (screen.presetBox().getTooltip(), "");
@@ -432,7 +432,7 @@ TEST_F (EditorPresetMenu, BoxFollowsAHostRestoreAndSaveWritesTheRestoredName)
     person::chooseFromMenu (screen.presetBox(), "usr_Mine");
 
     screen.processor.setStateInformation (block.getData(), (int) block.getSize());
-    pumpMessages (40);
+    ASSERT_TRUE (screen.waitForTimerTick());
     EXPECT_EQ (screen.presetBox().getText(), "usr_Project");
 
     person::press (screen.saveButton(), 200);
@@ -443,7 +443,7 @@ TEST_F (EditorPresetMenu, BoxFollowsAHostRestoreAndSaveWritesTheRestoredName)
 
     // Restoring the name the box already shows leaves it as it is.
     screen.processor.setStateInformation (block.getData(), (int) block.getSize());
-    pumpMessages (40);
+    ASSERT_TRUE (screen.waitForTimerTick());
     EXPECT_EQ (screen.presetBox().getText(), "usr_Project");
     EXPECT_EQ (screen.presetBox().getSelectedId(), 17);
 }

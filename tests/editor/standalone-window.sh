@@ -149,6 +149,49 @@ same_picture()
     [[ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" == 0 ]]
 }
 
+# Two pictures of the box in a row alike (box-now.png holds the last), and
+# the box against a picture of it taken earlier.
+box_settled()
+{
+    [[ -f "$work/box-now.png" ]] && cp "$work/box-now.png" "$work/box-before.png"
+    preset_box "$work/box-now.png"
+    [[ -f "$work/box-before.png" ]] && same_picture "$work/box-before.png" "$work/box-now.png"
+}
+box_matches()
+{
+    preset_box "$work/box-restarted.png"
+    same_picture "$1" "$work/box-restarted.png"
+}
+
+# Whether the knob's picture now differs from (or matches) a reference.
+knob_differs()
+{
+    knob "$work/knob-now.png"
+    ! same_picture "$1" "$work/knob-now.png"
+}
+knob_matches()
+{
+    knob "$work/knob-now.png"
+    same_picture "$1" "$work/knob-now.png"
+}
+# Two pictures in a row alike: the app has handled the whole gesture.
+knob_settled()
+{
+    cp "$work/knob-now.png" "$work/knob-before.png"
+    knob_matches "$work/knob-before.png"
+}
+
+# Tries a check until it passes: a loaded machine repaints and saves late, so
+# there is no fixed pause, only a cap of 30 s for what never happens.
+eventually()
+{
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 knob "$work/knob-default.png"
 
 knob_x=$((editor_x + 44))
@@ -161,24 +204,20 @@ drag_first_knob_up()
         sleep 0.05
     done
     xdotool mouseup 1
-    sleep 0.5
 }
 drag_first_knob_up
-knob "$work/knob-dragged.png"
-! same_picture "$work/knob-default.png" "$work/knob-dragged.png" \
-    || fail "dragging the first knob up did not move it"
+eventually knob_differs "$work/knob-default.png" || fail "dragging the first knob up did not move it"
 
 xdotool mousemove "$knob_x" "$knob_y" click --repeat 2 --delay 80 1
-sleep 0.5
-knob "$work/knob-reset.png"
-same_picture "$work/knob-default.png" "$work/knob-reset.png" \
-    || fail "a double-click did not return the first knob to its default"
+eventually knob_matches "$work/knob-default.png" || fail "a double-click did not return the first knob to its default"
 
 # Tweak, type the name of another factory preset, and press Save as a person
 # does. The box's text is committed when the button goes down; that must
 # name the sound, not load "LoFi" (saturation 0.83 dB) over the tweak.
 drag_first_knob_up
-knob "$work/knob-tweaked.png"
+eventually knob_differs "$work/knob-default.png" || fail "dragging the first knob up again did not move it"
+eventually knob_settled || fail "the first knob does not come to rest"
+cp "$work/knob-now.png" "$work/knob-tweaked.png"
 
 xdotool mousemove $((editor_x + 150)) $((editor_y + 15)) click 1
 sleep 0.5
@@ -187,10 +226,9 @@ sleep 0.3
 xdotool mousemove $((editor_x + 325)) $((editor_y + 15)) mousedown 1
 sleep 0.2
 xdotool mouseup 1
-sleep 1
 
 preset="$XDG_CONFIG_HOME/Application Support/Quillfen/Tape/usr_LoFi.mtpreset"
-[[ -f "$preset" ]] || fail "Save wrote no usr_LoFi.mtpreset"
+eventually test -f "$preset" || fail "Save wrote no usr_LoFi.mtpreset"
 [[ "$(stat -c %s "$preset")" == 205 ]] || fail "usr_LoFi.mtpreset is not a 205-byte preset"
 # The saturation child spans bytes 126 to 168; its value is the double at 160,
 # before the child's own (empty) child count.
@@ -203,23 +241,15 @@ same_picture "$work/knob-tweaked.png" "$work/knob-after-save.png" \
 
 # A logout or shutdown sends SIGTERM: the app saves its session and exits
 # cleanly, and comes back with the tweak and the preset's name.
-preset_box "$work/box-before-quit.png"
+eventually box_settled || fail "the preset box does not come to rest"
 kill -TERM "$app_pid"
-for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit on SIGTERM"
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+eventually exited || fail "the app did not quit on SIGTERM"
 wait "$app_pid" || fail "the app did not exit cleanly on SIGTERM (status $?)"
 
 start_app
 find_editor
-sleep 0.5
-knob "$work/knob-after-restart.png"
-preset_box "$work/box-after-restart.png"
-same_picture "$work/knob-tweaked.png" "$work/knob-after-restart.png" \
-    || fail "the tweak was lost when the app was ended with SIGTERM"
-same_picture "$work/box-before-quit.png" "$work/box-after-restart.png" \
-    || fail "the preset name was lost when the app was ended with SIGTERM"
+eventually knob_matches "$work/knob-tweaked.png" || fail "the tweak was lost when the app was ended with SIGTERM"
+eventually box_matches "$work/box-now.png" || fail "the preset name was lost when the app was ended with SIGTERM"
 
 echo "editor window checked; screenshots in $out"

@@ -108,6 +108,18 @@ void processSilence (juce::AudioPluginInstance& plugin)
     plugin.processBlock (silence, midi);
 }
 
+// Runs the message loop until condition holds. A plug-in tells its host of
+// a new latency or restored values through messages, some sent on its own
+// timers; a loaded machine delivers them late, so the wait has no fixed
+// length, only a cap for what never comes.
+template <typename Condition>
+void dispatchMessagesUntil (Condition condition)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (!condition() && juce::Time::getMillisecondCounter() - start < 30000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
 class HostedPlugin : public testing::TestWithParam<Format>
 {
 };
@@ -173,7 +185,8 @@ TEST_P (HostedPlugin, ReportsTheLatencyItsOutputHasAtEveryRate)
         setPlainValue (*plugin, definitionOf (marrowtone::noiseIndex), -80.0f);
         plugin->prepareToPlay (hostRate, blockSize);
         processSilence (*plugin);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        dispatchMessagesUntil ([&]
+                               { return plugin->getLatencySamples() == expectedLatency; });
 
         EXPECT_EQ (plugin->getLatencySamples(), expectedLatency) << hostRate;
         EXPECT_NEAR (measuredDelayInSamples (*plugin, hostRate, blockSize, 1000.0, 0.01f), plugin->getLatencySamples(), 0.5)
@@ -295,7 +308,14 @@ void expectRecalledValuesAfterRestoring (juce::AudioPluginInstance& plugin, cons
     plugin.prepareToPlay (rate, blockSize);
     plugin.setStateInformation (state.getData(), (int) state.getSize());
     processSilence (plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto recalled = [&]
+    {
+        for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+            if (std::abs (plainValue (plugin, marrowtone::parameterTable[i]) - recalledValues[i]) > 0.006f)
+                return false;
+        return true;
+    };
+    dispatchMessagesUntil (recalled);
 
     for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
         EXPECT_NEAR (plainValue (plugin, marrowtone::parameterTable[i]), recalledValues[i], 0.006f) << marrowtone::parameterTable[i].id;

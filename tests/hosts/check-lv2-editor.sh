@@ -21,19 +21,23 @@ start_dummy_jack "mt-ui-$RANDOM"
 jalv.gtk3 -n marrowtone-ui "$uri" > "$work/jalv.log" 2>&1 &
 jalv_pid=$!
 
+# A loaded machine starts jalv and paints late: no fixed pauses, only caps
+# of 30 s for a window or a face that never comes.
 window=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --pid "$jalv_pid" --name "Marrowtone" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
 done
 [ -n "$window" ] || fail "jalv.gtk3 showed no Marrowtone window"
-sleep 1   # let the editor paint a few frames
-
-mkdir -p "$(dirname "$screenshot")"
-import -window "$window" "$screenshot"
 
 pixel() { convert "$screenshot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
+
+mkdir -p "$(dirname "$screenshot")"
+for _ in $(seq 60); do
+    import -window "$window" "$screenshot" && [ "$(pixel 20 60)" = E2883A ] && break
+    sleep 0.5
+done
 expect() {
     local got
     got=$(pixel "$1" "$2")

@@ -219,7 +219,7 @@ TEST (SignalChain, HissIsAddedAfterTheLowPass)
     renderInBlocks (processor, output, 480);
 
     juce::AudioBuffer<float> generated (1, length);
-    NoiseGenerator generator (rate);
+    marrowtone::NoiseGenerator generator (rate);
     generator.processBuffer (generated.getWritePointer (0), length);
 
     const auto topOctaveLevel = [] (const float* samples)

@@ -1,10 +1,10 @@
-// Runs every test with JUCE initialised and with HOME and XDG_CONFIG_HOME
-// pointing at a fresh temporary folder, so no test ever touches the real
-// user's preset folder. On Windows the preset folder comes from the user's
-// profile, not from the environment, and the preset tests empty it: there
-// the tests run only when MARROWTONE_DISPOSABLE_PROFILE says the profile is
-// a throw-away one (tools/run-windows-tests.sh runs them in a fresh Wine
-// prefix).
+// Runs every test with JUCE initialised and with HOME, XDG_CONFIG_HOME and
+// TMPDIR pointing into a fresh temporary folder of this process's own, so no
+// test ever touches the real user's preset folder or another test's files.
+// On Windows the preset folder comes from the user's profile, not from the
+// environment, and the preset tests empty it: there the tests run only when
+// MARROWTONE_DISPOSABLE_PROFILE says the profile is a throw-away one
+// (tools/run-windows-tests.sh runs them in a fresh Wine prefix).
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -65,6 +65,14 @@ int main (int argc, char** argv)
 
     setEnvironment ("HOME", home);
     setEnvironment ("XDG_CONFIG_HOME", home + "/.config");
+
+    // ctest runs several of these processes at once; scratch files and
+    // folders picked by name in a shared temporary folder could collide.
+    const auto scratch = home + "/tmp";
+    std::error_code error;
+    if (!std::filesystem::create_directory (scratch, error))
+        return 1;
+    setEnvironment ("TMPDIR", scratch);
 
     int result = 0;
     {

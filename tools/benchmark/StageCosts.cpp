@@ -53,8 +53,8 @@ struct StagedChain
     {
         for (int channel = 0; channel < channels; ++channel)
         {
-            wahFlutters[(size_t) channel] = std::make_unique<WahFlutter> (rate);
-            noiseGenerators[(size_t) channel] = std::make_unique<NoiseGenerator> (rate);
+            wahFlutters[(size_t) channel] = std::make_unique<marrowtone::WahFlutter> (rate);
+            noiseGenerators[(size_t) channel] = std::make_unique<marrowtone::NoiseGenerator> (rate);
         }
     }
 
@@ -81,8 +81,8 @@ struct StagedChain
 
     void hiss (juce::AudioBuffer<float>& buffer)
     {
-        NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
-                                     *noiseGenerators[1], noiseBuffer.getWritePointer (1), buffer.getNumSamples());
+        marrowtone::NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
+                                                 *noiseGenerators[1], noiseBuffer.getWritePointer (1), buffer.getNumSamples());
         noiseBuffer.applyGain (0.1f);
         for (int channel = 0; channel < channels; ++channel)
             buffer.addFrom (channel, 0, noiseBuffer, channel, 0, buffer.getNumSamples());
@@ -90,8 +90,8 @@ struct StagedChain
 
     marrowtone::HalfBandOversampler oversampling;
     marrowtone::StateVariableLowPass lowPass;
-    std::array<std::unique_ptr<WahFlutter>, channels> wahFlutters;
-    std::array<std::unique_ptr<NoiseGenerator>, channels> noiseGenerators;
+    std::array<std::unique_ptr<marrowtone::WahFlutter>, channels> wahFlutters;
+    std::array<std::unique_ptr<marrowtone::NoiseGenerator>, channels> noiseGenerators;
     juce::AudioBuffer<float> noiseBuffer;
 };
 

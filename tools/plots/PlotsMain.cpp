@@ -160,7 +160,7 @@ Series modulatorDelay (float wow, float flutter, const juce::String& label, juce
     for (int n = 0; n < length; ++n)
         ramp[(size_t) n] = (float) n;
 
-    WahFlutter modulator (rate);
+    marrowtone::WahFlutter modulator (rate);
     modulator.processSamples (ramp.data(), length, wow, flutter);
 
     Series series { label, {}, colour };
@@ -193,7 +193,7 @@ Chart flutterChart()
 Chart hissChart()
 {
     constexpr int order = 13, size = 1 << order, segments = (int) (20.0 * rate) / size;
-    NoiseGenerator generator (rate);
+    marrowtone::NoiseGenerator generator (rate);
     juce::dsp::FFT fft (order);
     std::vector<double> power ((size_t) size / 2 + 1, 0.0);
     std::vector<float> samples ((size_t) size), transform ((size_t) size * 2);

@@ -1,0 +1,28 @@
+// The kernels run over whole signals through plain functions, one table of
+// them per form the kernels are compiled in: the form this build ships (with
+// vectors wherever the compiler has them) and the portable scalar form
+// (MARROWTONE_SCALAR_KERNELS). The test binary holds both forms of the
+// kernels at once (see CMakeLists.txt), so one test can feed them the same
+// inputs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kernelForms
+{
+using Channels = std::vector<std::vector<float>>;
+
+struct KernelRuns
+{
+    // Drive-free 4x oversampled saturation of one or two channels, in blocks.
+    Channels (*oversampledSaturation) (Channels input, int blockSize);
+    // numSamples of seeded hiss in blocks; with a pair, two generators side by side.
+    Channels (*hiss) (double sampleRate, std::uint64_t seed, int numSamples, int blockSize, bool pair);
+    // One channel through a wow-and-flutter modulator at the given depths.
+    std::vector<float> (*wahFlutter) (double sampleRate, std::vector<float> input, int blockSize, float wow, float flutter);
+};
+
+const KernelRuns& builtForm();
+const KernelRuns& scalarForm();
+} // namespace kernelForms
