@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds Marrowtone for 64-bit Windows on Debian: the VST3, the Standalone app
-# and marrowtone-render.exe in build-windows/, and the zip a Windows user
-# downloads (build-windows/Marrowtone-1.4.1-windows-x64.zip). With
-# MARROWTONE_WINDOWS_TESTS=ON the tests are configured too; extra arguments
-# name test targets to build (tools/run-windows-tests.sh runs them under Wine).
+# and marrowtone-render.exe in build-windows/ (the windows preset), and the
+# zip a Windows user downloads (build-windows/Marrowtone-VERSION-windows-x64.zip).
+# The tree always has the tests configured; arguments name test targets to
+# build too (tools/run-windows-tests.sh runs them under Wine).
 #
 # Debian's JUCE links the system's FLAC, libpng and libjpeg, of which Debian
 # has no Windows build; they are cross-built once from Debian's own source
-# packages into build-windows/codecs and kept there.
+# packages into build-windows/codecs and kept there, as is GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,24 +15,9 @@ out="$root/build-windows"
 prefix="$out/codecs"
 jobs=${MARROWTONE_JOBS:-2}
 triplet=x86_64-w64-mingw32
-version=$(sed -n 's/^project(Marrowtone VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$("$root/tools/project-version.sh")
 
-install_missing() {
-    local missing=() package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo_if_needed=()
-    [ "$(id -u)" -eq 0 ] || sudo_if_needed=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_if_needed[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_if_needed[@]}" apt-get install -y -qq --no-install-recommends "$@"
-}
-
-"$root/tools/install-dependencies.sh"
-install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-    libz-mingw-w64-dev dpkg-dev ccache
+"$root/tools/install-dependencies.sh" windows
 
 # apt-get source with Debian's archive as a deb-src entry, in an apt
 # configuration of its own: the machine's sources and lists stay untouched.
@@ -97,12 +82,10 @@ build_codecs() {
 }
 
 [ -f "$prefix/.complete" ] || build_codecs
-export MARROWTONE_WINDOWS_PREFIX="$prefix"
 
 # GoogleTest for the tests, from the sources Debian's libgtest-dev ships.
-tests=${MARROWTONE_WINDOWS_TESTS:-OFF}
 gtest="$out/googletest"
-if [ "$tests" = ON ] && [ ! -f "$gtest/.complete" ]; then
+if [ ! -f "$gtest/.complete" ]; then
     echo "Cross-building GoogleTest for Windows"
     rm -rf "$gtest" "$out/codec-builds/googletest"
     cmake -S /usr/src/googletest -B "$out/codec-builds/googletest" -DCMAKE_BUILD_TYPE=Release \
@@ -113,17 +96,8 @@ if [ "$tests" = ON ] && [ ! -f "$gtest/.complete" ]; then
     touch "$gtest/.complete"
 fi
 
-if [ ! -f "$out/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$')")" \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        -DMARROWTONE_BUILD_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-fi
-if [ "$tests" = ON ]; then
-    cmake "$out" -DMARROWTONE_BUILD_TESTS=ON -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
-fi
-# Extra arguments name more targets to build (the tests).
-cmake --build "$out" -j"$jobs" --target Marrowtone_VST3 Marrowtone_Standalone marrowtone-render "$@"
+# The preset's targets, then the ones named.
+"$root/tools/build.sh" --preset windows
+[ $# -eq 0 ] || "$root/tools/build.sh" --preset windows "$@"
 (cd "$out" && cpack -G ZIP >/dev/null)
 echo "Built $out/Marrowtone-${version}-windows-x64.zip"

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Configures (once) and builds every target into build/, on two cores.
+# Configures a build tree from its preset in CMakePresets.json (release, in
+# build/, unless --preset names another: asan-ubsan, tsan, fuzz, windows) and
+# builds it on two cores through the shared build lock. The preset is applied
+# on every run, so a changed option always reaches an existing tree. Other
+# arguments go to `cmake --build` and replace the preset's own targets.
+# Usage: tools/build.sh [--preset NAME] [--target TARGET...]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-dependencies.sh"
-
-if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
+preset=release
+if [ "${1:-}" = --preset ]; then
+    preset=$2
+    shift 2
 fi
-cmake --build "$root/build" -j"${MARROWTONE_JOBS:-2}" "$@"
+
+"$root/tools/install-dependencies.sh"
+cd "$root"
+cmake --preset "$preset" --log-level=WARNING
+flock /tmp/marrowtone-build.lock cmake --build --preset "$preset" -j"${MARROWTONE_JOBS:-2}" "$@"

@@ -8,21 +8,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-calf_uri_bundle=/usr/lib/lv2/calf.lv2
 
-if [ ! -d "$calf_uri_bundle" ]; then
-    sudo_if_needed=()
-    [ "$(id -u)" -ne 0 ] && sudo_if_needed=(sudo)
-    "${sudo_if_needed[@]}" apt-get install -y --no-install-recommends calf-plugins
-fi
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    "$root/tools/install-dependencies.sh"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
-fi
-
-flock /tmp/marrowtone-build.lock \
-    cmake --build "$build" -j"${MARROWTONE_JOBS:-2}" --target marrowtone-compare marrowtone-stage-costs
+"$root/tools/install-dependencies.sh" calf
+"$root/tools/build.sh" --target marrowtone-compare marrowtone-stage-costs
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
 echo

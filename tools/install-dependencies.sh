@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever the build and the tests need and
-# this machine does not have yet. Safe to run again: it installs nothing when
-# everything is present.
+# this machine does not have yet; the only script that installs packages.
+# Safe to run again: with everything present it does nothing, not even an
+# `apt-get update`, and it never upgrades a package that is installed.
+# Usage: tools/install-dependencies.sh [GROUP...]   (the base set, plus the
+# named groups below: windows, wine, calf)
 set -euo pipefail
 
 packages=(
@@ -24,6 +27,19 @@ packages=(
     clang-14 libclang-rt-14-dev llvm-14
 )
 
+for group in "$@"; do
+    case $group in
+        # the cross-compiler for build-windows/ (tools/build-windows.sh)
+        windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+                            libz-mingw-w64-dev) ;;
+        # the Windows build's checks (tools/run-windows-tests.sh)
+        wine) packages+=(wine wine64 unzip) ;;
+        # the peer the benchmarks time Marrowtone against (tools/compare-with-calf.sh)
+        calf) packages+=(calf-plugins) ;;
+        *) echo "Unknown package group: $group" >&2; exit 2 ;;
+    esac
+done
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -36,6 +52,8 @@ fi
 echo "Installing: ${missing[*]}"
 sudo_if_needed=()
 [ "$(id -u)" -eq 0 ] || sudo_if_needed=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_if_needed[@]}" apt-get update -qq
-"${sudo_if_needed[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Waits for another apt or an unattended upgrade to finish instead of failing
+# at once; --no-upgrade keeps every package that is already there as it is.
+apt_get=("${sudo_if_needed[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=900)
+"${apt_get[@]}" update
+"${apt_get[@]}" install -y --no-install-recommends --no-upgrade "${missing[@]}"

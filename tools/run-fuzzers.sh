@@ -8,23 +8,13 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-dependencies.sh"
 
-jobs=${MARROWTONE_JOBS:-2}
 seconds=${MARROWTONE_FUZZ_SECONDS:-60}
 tree="$root/build-fuzz"
 harnesses=(project_state preset_file)
 
 start=$SECONDS
-if [ ! -f "$tree/CMakeCache.txt" ]; then
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$tree" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DMARROWTONE_FUZZ=ON
-fi
-flock /tmp/marrowtone-build.lock \
-    cmake --build "$tree" -j"$jobs" --target "${harnesses[@]/%/_fuzzer}"
+"$root/tools/build.sh" --preset fuzz
 echo "build-fuzz built in $((SECONDS - start)) s"
 
 # The harnesses make their own scratch home below TMPDIR; a harness that

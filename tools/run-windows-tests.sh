@@ -16,19 +16,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-windows"
 
-MARROWTONE_WINDOWS_TESTS=ON "$root/tools/build-windows.sh" --target marrowtone_tests marrowtone_host_tests package
+version=$("$root/tools/project-version.sh")
+
+"$root/tools/install-dependencies.sh" windows wine
+"$root/tools/build-windows.sh" --target marrowtone_tests marrowtone_host_tests package
 # The Linux side of the exchange.
 "$root/tools/build.sh" --target marrowtone_host_tests
-
-missing=()
-for package in wine wine64 xvfb xauth unzip; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_if_needed=()
-    [ "$(id -u)" -eq 0 ] || sudo_if_needed=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_if_needed[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 scratch=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
@@ -48,13 +41,13 @@ check() {
     if "$@"; then echo "   passed"; else echo "   FAILED"; status=1; fi
 }
 
-zip="$out/Marrowtone-1.4.1-windows-x64.zip"
+zip="$out/Marrowtone-${version}-windows-x64.zip"
 zip_has_everything() {
     local listing
     listing=$(unzip -Z1 "$zip")
     local expected
     for expected in Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3 Marrowtone.exe marrowtone-render.exe README.txt; do
-        grep -qx "Marrowtone-1.4.1-windows-x64/$expected" <<<"$listing" || { echo "   missing: $expected"; return 1; }
+        grep -qx "Marrowtone-${version}-windows-x64/$expected" <<<"$listing" || { echo "   missing: $expected"; return 1; }
     done
 }
 # Only libraries every Windows has: no zlib1.dll, libstdc++-6.dll,
@@ -62,7 +55,7 @@ zip_has_everything() {
 needs_only_system_libraries() {
     unzip -q -o "$zip" -d "$scratch/zip"
     local binary foreign
-    for binary in "$scratch"/zip/Marrowtone-1.4.1-windows-x64/{Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3,Marrowtone.exe,marrowtone-render.exe}; do
+    for binary in "$scratch"/zip/Marrowtone-${version}-windows-x64/{Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3,Marrowtone.exe,marrowtone-render.exe}; do
         foreign=$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p' \
             | grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|imm32|version|winmm|wininet|ws2_32|wsock32|shlwapi|rpcrt4|msvcrt|dwmapi|uxtheme|setupapi|winspool\.drv|opengl32|d2d1|dwrite|dxgi|d3d11|api-ms-win-.*)\.dll$' || true)
         [ -z "$foreign" ] || { echo "   $(basename "$binary") needs: $foreign"; return 1; }

@@ -15,9 +15,8 @@
 
 // JUCE leaves X errors to the host unless it is a standalone app, and Xlib's
 // own handler ends the process at the first one: a pop-up menu names window
-// types that a display without a window manager does not know, and the
-// mouse cursor is set on the stand-in window, which has no X window. Hosts
-// and the Standalone app ignore X errors; so do these tests.
+// types that a display without a window manager does not know. Hosts and
+// the Standalone app ignore X errors; so do these tests.
 inline void ignoreXErrorsAsHostsDo()
 {
 #ifndef _WIN32
@@ -41,6 +40,7 @@ public:
     ScreenPeer (juce::Component& window, int flags) :
         juce::ComponentPeer (window, flags)
     {
+        cursorWindow.addToDesktop (0);
     }
     ~ScreenPeer() override { cancelPendingUpdate(); }
 
@@ -53,7 +53,9 @@ public:
     const juce::Image& lastFrame() const { return frames[1]; }
     const juce::Image& frameBeforeLast() const { return frames[0]; }
 
-    void* getNativeHandle() const override { return nullptr; }
+    // JUCE sets the mouse cursor on the peer's native window (and asserts
+    // that there is one); a window that is never shown takes it.
+    void* getNativeHandle() const override { return cursorWindow.getWindowHandle(); }
     void setVisible (bool) override { }
     void setTitle (const juce::String&) override { }
     void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
@@ -100,6 +102,7 @@ private:
         ++frameCount;
     }
 
+    juce::Component cursorWindow;
     juce::Rectangle<int> bounds;
     juce::Image frames[2];
     int frameCount = 0;

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Reads the built Debian package without installing it: its control fields
 # and its file list must be exactly what a user of the plug-in needs.
-# Usage: check-package-contents.sh PACKAGE.deb
+# Usage: check-package-contents.sh PACKAGE.deb VERSION
 set -euo pipefail
 
 deb=$1
+version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = marrowtone ] || fail "package name is '$(field Package)'"
-[ "$(field Version)" = 1.4.1 ] || fail "version is '$(field Version)'"
+[ "$(field Version)" = "$version" ] || fail "version is '$(field Version)'"
 [ "$(field Architecture)" = amd64 ] || fail "architecture is '$(field Architecture)'"
 [ "$(field Section)" = sound ] || fail "section is '$(field Section)'"
 [ "$(field Priority)" = optional ] || fail "priority is '$(field Priority)'"

@@ -46,6 +46,9 @@ while IFS= read -r line; do
             [[ $line =~ -R\ ([^ ]+) ]] || { fail "no -R NAME"; continue; }
             ctest --test-dir build -N -R "${BASH_REMATCH[1]}" | grep -q "Total Tests: [1-9]" || fail "selects no test" ;;
         cmake)
+            if [[ $line =~ --preset\ ([^ ]+) ]]; then
+                grep -qF "\"${BASH_REMATCH[1]}\"" <<<"$(cmake --list-presets=all)" || fail "no such preset"
+            fi
             if [[ $line =~ --target\ ([^ ]+) ]]; then
                 target=${BASH_REMATCH[1]}
                 grep -qE "\.\.\. $target( |$)" <<<"$(cmake --build build --target help)" || fail "no such target"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "AssertionReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +52,11 @@ void setEnvironment (const char* name, const std::string& value)
 
 int main (int argc, char** argv)
 {
+    // Every JUCE assertion fails the test during which it fires, in the
+    // trees built with assertions. Never destroyed: JUCE's shutdown may still
+    // assert (objects it finds leaked), up to the last static destructor.
+    auto& assertionReporter = *new marrowtone::testing::AssertionReporter();
+
 #ifdef _WIN32
     if (std::getenv ("MARROWTONE_DISPOSABLE_PROFILE") == nullptr)
     {
@@ -79,6 +86,7 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+        assertionReporter.testsHaveEnded();
     }
 
     std::filesystem::remove_all (home);

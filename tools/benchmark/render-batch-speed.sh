@@ -14,13 +14,7 @@ seconds=${2:-10}
 runs=${3:-3}
 jobs=${MARROWTONE_RENDER_JOBS:-$(nproc)}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    "$root/tools/install-dependencies.sh"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
-fi
-
-flock /tmp/marrowtone-build.lock \
-    cmake --build "$build" -j"${MARROWTONE_JOBS:-2}" --target marrowtone-render marrowtone-demo-music
+"$root/tools/build.sh" --target marrowtone-render marrowtone-demo-music
 
 render="$build/tools/render/marrowtone-render"
 work=$(mktemp -d)
