@@ -139,9 +139,9 @@ row plugin/PluginProcessor.cpp "the reported latency counts the oversampler's de
     '+ 0.0 * oversampling.getLatencyInSamples()'
 row plugin/PluginProcessor.cpp "every prepare rebuilds the wow and flutter lines for the new rate" \
     'HostBehaviour.PreparingAgainAtANewRateStartsTheChainAfresh' \
-    '        modulator = std::make_unique<WahFlutter> (newSampleRate);' \
+    '        modulator = std::make_unique<marrowtone::WahFlutter> (newSampleRate);' \
     '        if (modulator == nullptr)
-            modulator = std::make_unique<WahFlutter> (newSampleRate);'
+            modulator = std::make_unique<marrowtone::WahFlutter> (newSampleRate);'
 row plugin/PluginProcessor.cpp "mono leaves channels beyond the layout alone" \
     'ToneStage.ExtraChannelsBeyondThePreparedLayoutAreLeftAlone' \
     'preparedChannels = juce::jmin (getMainBusNumOutputChannels(), maxChannels);' \
@@ -157,9 +157,9 @@ row plugin/PluginProcessor.cpp "the host's program calls leave the preset name a
     'void TapeAudioProcessor::setCurrentProgram (int) { setCurrentPreset ("Default"); }'
 row plugin/PluginProcessor.cpp "loadPreset leaves the preset name to the menu" \
     'ProcessorIdentity.LoadingAPresetLeavesThePresetNameToTheMenu' \
-    '    marrowtone::loadPreset (parameters, presetName);' \
-    '    marrowtone::loadPreset (parameters, presetName);
-    setCurrentPreset (presetName);'
+    '    return marrowtone::loadPreset (parameters, presetName);' \
+    '    setCurrentPreset (presetName);
+    return marrowtone::loadPreset (parameters, presetName);'
 
 row plugin/ProjectState.cpp "the project state starts with the magic number" \
     'ProjectState.FreshInstanceWritesTheDocumentedBlock' \
@@ -184,8 +184,8 @@ row plugin/ProjectState.cpp "the project state's text ends at the block's end" \
 
 row plugin/PresetLibrary.cpp "only a Tape tree replaces the parameters" \
     'UserPresets.FilesWithoutACompleteTapeTreeChangeNothing:ProjectState.ForeignRootLeavesValuesButStillSetsTheName' \
-    'if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (stateTreeType))' \
-    'if (! tree.isValid())'
+    'if (! tree.getType().toString().equalsIgnoreCase (stateTreeType))' \
+    'if (false)'
 row plugin/PresetLibrary.cpp "a value that is not a number sets the default" \
     'ProjectState.ValueThatIsNotANumberSetsTheDefaultInsteadOfReachingTheAudio' \
     '            if (std::isnan ((double) child[valueProperty]))' \
@@ -278,8 +278,12 @@ row plugin/PresetLibrary.cpp "a user preset name cannot start with a dot" \
     'if (false)'
 row plugin/PresetLibrary.cpp "user presets are listed in natural order, ignoring case" \
     'EditorPresetMenu.UserPresetsAreListedByNameIgnoringCaseWithNumbersInOrder' \
-    'return natural != 0 ? natural < 0 : nameA.compare (nameB) < 0;' \
-    'return nameA.compare (nameB) < 0;'
+    'baseA.compareNatural (baseB, ! ignoringCase)' \
+    'baseA.compare (baseB)'
+row plugin/PresetLibrary.cpp "user presets are listed with accented letters beside their base letters" \
+    'EditorPresetMenu.UserPresetsAreListedByNameIgnoringCaseWithNumbersInOrder' \
+    'const auto baseA = withBaseLetters (a), baseB = withBaseLetters (b);' \
+    'const auto baseA = a, baseB = b;'
 
 row plugin/PluginEditor.cpp "the editor is 440 by 440 pixels" \
     'EditorControls.WindowKeepsItsFixedSize' \
@@ -300,9 +304,29 @@ row plugin/PluginEditor.cpp "the preset box follows a host restore" \
     'if (change == shownPresetChange || isBeingEdited (presetBox) || isTimerRunning())'
 row plugin/PluginEditor.cpp "typing a name never changes the sound" \
     'EditorPresetMenu.TypingAnExistingNameOnlyNamesTheSound' \
-    '    tapeProcessor.setCurrentPreset (presetBox.getText());' \
-    '    tapeProcessor.loadPreset (presetBox.getText());
-    tapeProcessor.setCurrentPreset (presetBox.getText());'
+    '        tapeProcessor.setCurrentPreset (text);' \
+    '        tapeProcessor.loadPreset (text);
+        tapeProcessor.setCurrentPreset (text);'
+row plugin/PluginEditor.cpp "a name Save would refuse never names the project" \
+    'EditorPresetMenu.RefusedNameIsShownAsNotSavedUntilTheNextEdit' \
+    '    if (presetNameProblem (userPresetNameFor (text)).isEmpty())' \
+    '    if (true)'
+row plugin/PluginEditor.cpp "a preset that cannot be read changes nothing and says so" \
+    'EditorPresetMenu.PresetThatCannotBeRead*:EditorPresetMenu.TooLargeAFile*' \
+    '    if (loaded.failed())' \
+    '    if (false)'
+row plugin/PluginEditor.cpp "Save asks before replacing another preset" \
+    'EditorPresetMenu.AnotherWindowsPresetIsListedAndReplacedOnlyWhenTheUserSaysSo:EditorPresetMenu.SaveAfterTyping*:EditorPresetMenu.SavingRepeatedly*' \
+    '    if (userPresetExists (name) && name != tapeProcessor.getStoredPreset())' \
+    '    if (false)'
+row plugin/PluginEditor.cpp "the menu shows the folder as it is when it opens" \
+    'EditorPresetMenu.AnotherWindowsPresetIsListedAndReplacedOnlyWhenTheUserSaysSo:EditorPresetMenu.PresetThatCannotBeRead*' \
+    '    { populatePresets(); };' \
+    '    {};'
+row plugin/PluginEditor.cpp "a user file named like a factory preset loads the file" \
+    'EditorPresetMenu.UserFileNamedLikeAFactoryPresetLoadsTheFile' \
+    'section = item.itemID < firstUserId ? MenuSection::factory : MenuSection::user' \
+    'section = MenuSection::factory'
 row plugin/PluginEditor.cpp "a refused name is shown in the warning colour" \
     'EditorPresetMenu.RefusedNameIsShownAsNotSavedUntilTheNextEdit' \
     '    presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (palette::warning));' \
