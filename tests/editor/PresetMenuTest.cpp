@@ -566,7 +566,7 @@ TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeep
         if (c.damage == Damage::deletedWhileTheMenuIsOpen)
             EXPECT_FALSE (vocal.exists());
         else
-            EXPECT_EQ (fileBytes (vocal), damaged);
+            EXPECT_EQ (fileBytes (vocal).toBase64Encoding(), damaged.toBase64Encoding()); // JUCE compares empty blocks through memcmp (nullptr)
 
         folder.deleteRecursively();
         folder.createDirectory();
