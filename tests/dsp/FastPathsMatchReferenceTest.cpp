@@ -304,3 +304,72 @@ TEST (TapeChain, ToneAndWowFlutterStagesMatchThePlainChainWithin120Decibels)
         EXPECT_LT (difference.largestRelativeToPeak, 1.0e-6) << c.driveDb << " dB, " << c.wow << "/" << c.flutter << ", blocks of " << c.blockSize;
     }
 }
+
+TEST (TapeMotion, BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel)
+{
+    // One modulator moving both channels against a plain one per channel, the
+    // way each channel used to be modulated on its own. Halfway through, both
+    // sides are rebuilt as a re-prepare rebuilds them, at the next rate.
+    constexpr double rates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
+    constexpr int blockSizes[] { 1, 17, 512, 4096 };
+    struct Depths
+    {
+        float wow, flutter;
+    };
+    constexpr Depths depths[] { { 100.0f, 100.0f }, { 2.0f, 2.0f }, { 37.0f, 0.0f }, { 0.0f, 81.0f } };
+
+    for (size_t r = 0; r < std::size (rates); ++r)
+    {
+        const auto firstRate = rates[r], secondRate = rates[(r + 1) % std::size (rates)];
+        const auto music = marrowtone::demo::composeDemoMusic (0.5, firstRate);
+        ASSERT_EQ (music.getNumChannels(), 2);
+
+        for (size_t b = 0; b < std::size (blockSizes); ++b)
+        {
+            const auto blockSize = blockSizes[b];
+            const auto [wow, flutter] = depths[(r + b) % std::size (depths)];
+
+            for (const int numChannels : { 1, 2 })
+            {
+                std::vector<std::vector<float>> fast, plain;
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    fast.emplace_back (music.getReadPointer (channel), music.getReadPointer (channel) + music.getNumSamples());
+                    plain.push_back (fast.back());
+                }
+
+                const auto length = (int) fast[0].size();
+                const auto rebuildAt = length / 2 + 3;
+                auto modulator = std::make_unique<WahFlutter> (firstRate);
+                std::vector<std::unique_ptr<ReferenceWahFlutter>> references;
+                for (int channel = 0; channel < numChannels; ++channel)
+                    references.push_back (std::make_unique<ReferenceWahFlutter> (firstRate));
+
+                for (int start = 0; start < length;)
+                {
+                    if (start == rebuildAt)
+                    {
+                        modulator = std::make_unique<WahFlutter> (secondRate);
+                        for (auto& reference : references)
+                            reference = std::make_unique<ReferenceWahFlutter> (secondRate);
+                    }
+
+                    const auto end = std::min ({ start + blockSize, length, start < rebuildAt ? rebuildAt : length });
+                    float* channels[2] { fast[0].data() + start, fast[(size_t) numChannels - 1].data() + start };
+                    modulator->processChannels (channels, numChannels, end - start, wow, flutter);
+                    for (int channel = 0; channel < numChannels; ++channel)
+                        references[(size_t) channel]->process (plain[(size_t) channel].data() + start, end - start, wow, flutter);
+                    start = end;
+                }
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    const auto difference = compare (fast[(size_t) channel], plain[(size_t) channel]);
+                    EXPECT_LT (difference.largestRelativeToPeak, 1.0e-6)
+                        << firstRate << " then " << secondRate << " Hz, blocks of " << blockSize << ", " << wow << "/"
+                        << flutter << ", channel " << channel << " of " << numChannels;
+                }
+            }
+        }
+    }
+}
