@@ -336,6 +336,19 @@ row plugin/UserInterface.h "the cassette body is orange" \
     'inline constexpr juce::uint32 body = 0xffe2883a;' \
     'inline constexpr juce::uint32 body = 0xffe29a3a;'
 
+row dsp/WahFlutter.cpp "tape motion: both channels wobble on the one modulator" \
+    'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:TapeStages.BothChannelsWobbleIdentically' \
+    'wowDelay->processSamples (stretch, lanes,' \
+    'wowDelay->processSamples (stretch, 1,'
+row dsp/LockstepDelayLine.cpp "tape motion: the interpolation nodes come in order" \
+    'VariableDelayLine.BlockFormsEqualTheSampleFormAndAllMatchThePlainRead:TapeMotion.*' \
+    'loadFrame<lanes> (ring + nodes[4]), loadFrame<lanes> (ring + nodes[5])' \
+    'loadFrame<lanes> (ring + nodes[5]), loadFrame<lanes> (ring + nodes[4])'
+row dsp/LockstepDelayLine.cpp "tape motion: each channel reads its own lane" \
+    'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:VariableDelayLine.BlockForms*' \
+    'return makePair ((double) frame[0], (double) frame[1]);' \
+    'return makePair ((double) frame[0], (double) frame[0]);'
+
 row tools/render/BatchPlan.cpp "a batch file's seed follows from its relative path" \
     'BatchRenderer.WithASeedTheFilesAreTheSameForAnyNumberOfJobs' \
     'return mixHissSeed (batchSeed, hashOf (relativePath));' \
