@@ -1,5 +1,7 @@
 // A row of floats that the kernels compute on side by side: lane-wise +, -, *,
-// reading and setting one lane, and a shift that moves every lane up by one.
+// reading and setting one lane, and a shift that moves every lane up by one;
+// and a pair of doubles, for two channels whose arithmetic needs a double's
+// precision.
 // With GCC or Clang it is the compilers' portable vector type, which becomes
 // SSE or NEON registers wherever the target has them; elsewhere, or when the
 // build asks for the scalar path (MARROWTONE_SCALAR_KERNELS), it is a plain
@@ -60,7 +62,10 @@ struct VectorOfFloats<8>
 template <size_t size>
 using FloatLanes = typename VectorOfFloats<size>::type;
 
+typedef double DoublePair __attribute__ ((vector_size (16)));
+
 inline FloatQuad makeQuad (float a, float b, float c, float d) noexcept { return FloatQuad { a, b, c, d }; }
+inline DoublePair makePair (double a, double b) noexcept { return DoublePair { a, b }; }
 
 // Lanes 0 and 1 of low, lanes 2 and 3 of high.
 inline FloatQuad joinHalves (FloatQuad low, FloatQuad high) noexcept
@@ -111,6 +116,29 @@ struct FloatLanes
                         { return x * y; });
     }
 };
+
+// Scaled by a double, as the compilers' vector types are.
+struct DoublePair
+{
+    std::array<double, 2> values {};
+
+    double operator[] (size_t lane) const noexcept { return values[lane]; }
+
+    friend DoublePair operator+ (const DoublePair& a, const DoublePair& b) noexcept
+    {
+        return { { a[0] + b[0], a[1] + b[1] } };
+    }
+    friend DoublePair operator* (double scale, const DoublePair& a) noexcept
+    {
+        return { { scale * a[0], scale * a[1] } };
+    }
+    friend DoublePair operator* (const DoublePair& a, double scale) noexcept
+    {
+        return { { a[0] * scale, a[1] * scale } };
+    }
+};
+
+inline DoublePair makePair (double a, double b) noexcept { return { { a, b } }; }
 
 inline FloatLanes<4> makeQuad (float a, float b, float c, float d) noexcept
 {

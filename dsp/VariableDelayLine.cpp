@@ -1,6 +1,7 @@
 // Fractional-delay read by six-point Lagrange interpolation.
 #include "VariableDelayLine.h"
 
+#include "LagrangeInterpolation.h"
 #include "VectorClones.h"
 
 #include <cmath>
@@ -21,30 +22,10 @@ int ringLength (float maxDelayMs, double sampleRate)
     return juce::jmax (shortestLength, (int) ((double) maxDelayMs * sampleRate / 1000.0 + 1.0));
 }
 
-// The Lagrange polynomial through y0 ... y5 at abscissae 0 ... 5, evaluated at
-// t0. The weights share their factors (t - j): each is a product of a prefix
-// and a suffix of them. Their denominators 120, 24, 12, 12, 24, 120 are taken
-// out as one factor of 1/120; a whole-number delay (t0 = 2) still returns y2
-// exactly, as 120 y2 times that factor rounds back to y2.
 forcedinline double lagrange (double t0, double y0, double y1, double y2, double y3, double y4, double y5) noexcept
 {
-    const auto t1 = t0 - 1.0;
-    const auto t2 = t0 - 2.0;
-    const auto t3 = t0 - 3.0;
-    const auto t4 = t0 - 4.0;
-    const auto t5 = t0 - 5.0;
-
-    const auto t01 = t0 * t1;
-    const auto t012 = t01 * t2;
-    const auto t0123 = t012 * t3;
-    const auto t45 = t4 * t5;
-    const auto t345 = t3 * t45;
-    const auto t2345 = t2 * t345;
-
-    const auto scaledSum = -t1 * t2345 * y0 + 5.0 * t0 * t2345 * y1 - 10.0 * t01 * t345 * y2
-        + 10.0 * t012 * t45 * y3 - 5.0 * t0123 * t5 * y4 + t0123 * t4 * y5;
-
-    return (double) (float) (scaledSum * (1.0 / 120.0));
+    const auto scaledSum = scaledLagrangeSum (scaledLagrangeWeights (t0), y0, y1, y2, y3, y4, y5);
+    return (double) (float) (scaledSum * lagrangeScale);
 }
 } // namespace
 

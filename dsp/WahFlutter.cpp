@@ -3,8 +3,8 @@
 // every 0.5 s, flutter every 0.1 s) like a warped capstan or a worn pinch roller.
 #include "WahFlutter.h"
 
+#include "LockstepDelayLine.h"
 #include "SineGenerator.h"
-#include "VariableDelayLine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,8 +41,8 @@ float floorOffset (float offsetMs)
 } // namespace
 
 WahFlutter::WahFlutter (double sampleRate) :
-    wowDelay (std::make_unique<VariableDelayLine> (maxDelayMs, 1, sampleRate)),
-    flutterDelay (std::make_unique<VariableDelayLine> (maxDelayMs, 1, sampleRate)),
+    wowDelay (std::make_unique<LockstepDelayLine> (maxDelayMs, sampleRate)),
+    flutterDelay (std::make_unique<LockstepDelayLine> (maxDelayMs, sampleRate)),
     wowSlowSine (makeSine (sampleRate, wowSlowHz)),
     wowFastSine (makeSine (sampleRate, wowFastHz)),
     flutterSlowSine (makeSine (sampleRate, flutterSlowHz)),
@@ -60,8 +60,13 @@ double WahFlutter::centreDelayInSamples (double sampleRate)
 // Out of line so the owned types are complete where they are destroyed.
 WahFlutter::~WahFlutter() = default;
 
-void WahFlutter::processSamples (float* samples, int numSamples, float wow, float flutter)
+void WahFlutter::processChannels (float* const* channels, int numChannels, int numSamples, float wow, float flutter)
 {
+    // Without a channel nothing moves, not even the oscillators.
+    if (numChannels < 1)
+        return;
+    const auto lanes = juce::jmin (numChannels, LockstepDelayLine::maxChannels);
+
     const auto wowScale = (double) wow / wowDepthDivisor;
     const auto flutterScale = (double) flutter / flutterDepthDivisor;
 
@@ -86,8 +91,9 @@ void WahFlutter::processSamples (float* samples, int numSamples, float wow, floa
             flutterDelaysMs[(size_t) i] = (double) (flutterOffset + centreDelayMs);
         }
 
-        wowDelay->processSamples (samples + start, wowDelaysMs.data(), length, 0);
-        flutterDelay->processSamples (samples + start, flutterDelaysMs.data(), length, 0);
+        float* stretch[LockstepDelayLine::maxChannels] { channels[0] + start, channels[lanes - 1] + start };
+        wowDelay->processSamples (stretch, lanes, wowDelaysMs.data(), length);
+        flutterDelay->processSamples (stretch, lanes, flutterDelaysMs.data(), length);
     }
 }
 } // namespace marrowtone

@@ -1,5 +1,7 @@
-// One channel's tape-speed wobble: two modulated delays in series, the first
-// swung slowly (wow), the second quickly (flutter), each centred on 6 ms.
+// The tape-speed wobble of one or two channels: two modulated delays in
+// series, the first swung slowly (wow), the second quickly (flutter), each
+// centred on 6 ms. The channels ride the same tape, so one modulation moves
+// them all.
 #pragma once
 
 #include <array>
@@ -7,7 +9,7 @@
 
 namespace marrowtone
 {
-class VariableDelayLine;
+class LockstepDelayLine;
 class SineGenerator;
 
 class WahFlutter
@@ -20,12 +22,18 @@ public:
     // samples: what the processor reports to hosts for this stage.
     static double centreDelayInSamples (double sampleRate);
 
-    // wow and flutter are the raw parameter depths, 0 to 100.
-    void processSamples (float* samples, int numSamples, float wow, float flutter);
+    // Modulates numChannels channels (1 or 2) in place; wow and flutter are
+    // the raw parameter depths, 0 to 100.
+    void processChannels (float* const* channels, int numChannels, int numSamples, float wow, float flutter);
+
+    void processSamples (float* samples, int numSamples, float wow, float flutter)
+    {
+        processChannels (&samples, 1, numSamples, wow, flutter);
+    }
 
 private:
-    std::unique_ptr<VariableDelayLine> wowDelay;
-    std::unique_ptr<VariableDelayLine> flutterDelay;
+    std::unique_ptr<LockstepDelayLine> wowDelay;
+    std::unique_ptr<LockstepDelayLine> flutterDelay;
     std::unique_ptr<SineGenerator> wowSlowSine;
     std::unique_ptr<SineGenerator> wowFastSine;
     std::unique_ptr<SineGenerator> flutterSlowSine;

@@ -108,8 +108,7 @@ void TapeAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     for (size_t channel = 0; channel < noiseGenerators.size(); ++channel)
         noiseGenerators[channel] = hissSeed ? std::make_unique<marrowtone::NoiseGenerator> (newSampleRate, marrowtone::mixHissSeed (*hissSeed, channel))
                                             : std::make_unique<marrowtone::NoiseGenerator> (newSampleRate);
-    for (auto& modulator : wahFlutters)
-        modulator = std::make_unique<marrowtone::WahFlutter> (newSampleRate);
+    wahFlutter = std::make_unique<marrowtone::WahFlutter> (newSampleRate);
 
     oversampling->reset();
 
@@ -192,8 +191,7 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     // Wow and flutter.
     const auto wow = wowParameter->load();
     const auto flutter = flutterParameter->load();
-    for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
-        wahFlutters[(size_t) channel]->processSamples (buffer.getWritePointer (channel), numSamples, wow, flutter);
+    wahFlutter->processChannels (buffer.getArrayOfWritePointers(), juce::jmin (numChannels, maxChannels), numSamples, wow, flutter);
 
     // Hiss, added last so it is neither saturated, filtered nor modulated.
     if (numChannels >= 2)

@@ -88,7 +88,8 @@ private:
     std::unique_ptr<marrowtone::HalfBandOversampler> oversampling;
     std::array<std::unique_ptr<marrowtone::NoiseGenerator>, 2> noiseGenerators;
     std::optional<juce::uint64> hissSeed;
-    std::array<std::unique_ptr<marrowtone::WahFlutter>, 2> wahFlutters;
+    // One for both channels: they wobble together.
+    std::unique_ptr<marrowtone::WahFlutter> wahFlutter;
     // JUCE's state-variable low-pass (12 dB/oct, resonance 1/sqrt(2)), the
     // filter the tape stage is voiced on, with the channels side by side.
     marrowtone::StateVariableLowPass lowPassFilter;

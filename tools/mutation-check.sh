@@ -87,10 +87,8 @@ row plugin/PluginProcessor.cpp "the lowPass cutoff is held below Nyquist at low 
     'constexpr double lowRateCutoffFraction = 0.49;'
 row plugin/PluginProcessor.cpp "both channels wobble" \
     'TapeStages.BothChannelsWobbleIdentically' \
-    'for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
-        wahFlutters' \
-    'for (int channel = 0; channel < juce::jmin (numChannels, 1); ++channel)
-        wahFlutters'
+    'wahFlutter->processChannels (buffer.getArrayOfWritePointers(), juce::jmin (numChannels, maxChannels),' \
+    'wahFlutter->processChannels (buffer.getArrayOfWritePointers(), juce::jmin (numChannels, 1),'
 row plugin/PluginProcessor.cpp "wow and flutter reach their own stages" \
     'TapeStages.WowWobblesAtItsSlowRatesAndFlutterAtItsFastOnes' \
     'numSamples, wow, flutter);' \
@@ -139,9 +137,9 @@ row plugin/PluginProcessor.cpp "the reported latency counts the oversampler's de
     '+ 0.0 * oversampling.getLatencyInSamples()'
 row plugin/PluginProcessor.cpp "every prepare rebuilds the wow and flutter lines for the new rate" \
     'HostBehaviour.PreparingAgainAtANewRateStartsTheChainAfresh' \
-    '        modulator = std::make_unique<marrowtone::WahFlutter> (newSampleRate);' \
-    '        if (modulator == nullptr)
-            modulator = std::make_unique<marrowtone::WahFlutter> (newSampleRate);'
+    '    wahFlutter = std::make_unique<marrowtone::WahFlutter> (newSampleRate);' \
+    '    if (wahFlutter == nullptr)
+        wahFlutter = std::make_unique<marrowtone::WahFlutter> (newSampleRate);'
 row plugin/PluginProcessor.cpp "mono leaves channels beyond the layout alone" \
     'ToneStage.ExtraChannelsBeyondThePreparedLayoutAreLeftAlone' \
     'preparedChannels = juce::jmin (getMainBusNumOutputChannels(), maxChannels);' \
@@ -216,10 +214,10 @@ row dsp/SaturationCurve.h "the saturation curve's shape" \
     'SaturationCurve.*' \
     'return (float) ((double) x * (105.0 + 10.0 * x2)' \
     'return (float) ((double) x * (105.0 + 12.0 * x2)'
-row dsp/VariableDelayLine.cpp "the delay lines interpolate between samples" \
-    'VariableDelayLine.*' \
-    '- 10.0 * t01 * t345 * y2' \
-    '- 10.0 * t01 * t345 * y3'
+row dsp/LagrangeInterpolation.h "the delay lines interpolate between samples" \
+    'VariableDelayLine.*:TapeMotion.*' \
+    '-10.0 * t01 * t345,' \
+    '-10.0 * t01 * t45,'
 row dsp/WahFlutter.cpp "the wow depth scale" \
     'WahFlutter.FullWowMovesTheDelayBetweenAbout1Point72And10Point28Milliseconds' \
     'constexpr double wowDepthDivisor = 20.0;' \
@@ -335,6 +333,19 @@ row plugin/UserInterface.h "the cassette body is orange" \
     'EditorPainting.FaceShowsEachShapeInItsColourAtItsPlace' \
     'inline constexpr juce::uint32 body = 0xffe2883a;' \
     'inline constexpr juce::uint32 body = 0xffe29a3a;'
+
+row dsp/WahFlutter.cpp "tape motion: both channels wobble on the one modulator" \
+    'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:TapeStages.BothChannelsWobbleIdentically' \
+    'wowDelay->processSamples (stretch, lanes,' \
+    'wowDelay->processSamples (stretch, 1,'
+row dsp/LockstepDelayLine.cpp "tape motion: the interpolation nodes come in order" \
+    'VariableDelayLine.BlockFormsEqualTheSampleFormAndAllMatchThePlainRead:TapeMotion.*' \
+    'loadFrame<lanes> (ring + nodes[4]), loadFrame<lanes> (ring + nodes[5])' \
+    'loadFrame<lanes> (ring + nodes[5]), loadFrame<lanes> (ring + nodes[4])'
+row dsp/LockstepDelayLine.cpp "tape motion: each channel reads its own lane" \
+    'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:VariableDelayLine.BlockForms*' \
+    'return makePair ((double) frame[0], (double) frame[1]);' \
+    'return makePair ((double) frame[0], (double) frame[0]);'
 
 row tools/render/BatchPlan.cpp "a batch file's seed follows from its relative path" \
     'BatchRenderer.WithASeedTheFilesAreTheSameForAnyNumberOfJobs' \

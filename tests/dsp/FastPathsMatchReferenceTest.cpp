@@ -1,9 +1,11 @@
 // Proves the audio path's fast forms sound the same as the plain ones they
 // replaced: a vectorisable sine, the one-division saturation curve, the
-// stretch-at-a-time delay read, and with them the tone and wow/flutter chain,
+// stretch-at-a-time delay reads (one channel, and two in lockstep), and with
+// them the tone and wow/flutter chain and one modulator moving both channels,
 // each against a straightforward reference kept here, to -120 dB or better.
 #include "DemoMusic.h"
 #include "FastSine.h"
+#include "LockstepDelayLine.h"
 #include "SaturationCurve.h"
 #include "SineGenerator.h"
 #include "VariableDelayLine.h"
@@ -18,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+using marrowtone::LockstepDelayLine;
 using marrowtone::SineGenerator;
 using marrowtone::VariableDelayLine;
 using marrowtone::WahFlutter;
@@ -196,10 +199,14 @@ TEST (SaturationCurve, OneDivisionFormMatchesTheContinuedFractionToTheLastBit)
     }
 }
 
-TEST (VariableDelayLine, BlockFormEqualsTheSampleFormAndBothMatchThePlainRead)
+TEST (VariableDelayLine, BlockFormsEqualTheSampleFormAndAllMatchThePlainRead)
 {
+    // The block forms: one channel's, and the lockstep line's, which reads
+    // two channels side by side and must give each exactly what a line of its
+    // own gives it.
     constexpr double rate = 48000.0;
     const auto input = demoChannel (2.0, rate);
+    std::vector<float> otherInput (input.rbegin(), input.rend());
 
     // Delay patterns: the wow/flutter range, which takes the fast path; short
     // and near-maximum delays, which cross the edges of the fast path both
@@ -217,26 +224,37 @@ TEST (VariableDelayLine, BlockFormEqualsTheSampleFormAndBothMatchThePlainRead)
 
     for (size_t p = 0; p < std::size (patterns); ++p)
     {
-        VariableDelayLine blockLine (50.0f, 1, rate), sampleLine (50.0f, 1, rate);
+        VariableDelayLine blockLine (50.0f, 1, rate), sampleLine (50.0f, 1, rate), otherSampleLine (50.0f, 1, rate);
+        LockstepDelayLine lockstepLine (50.0f, rate), lockstepMonoLine (50.0f, rate);
         ReferenceDelayLine plainLine (50.0, rate);
 
         std::vector<float> blockOutput (input), sampleOutput (input.size()), plainOutput (input.size());
+        std::vector<float> lockstepOutput (input), otherLockstepOutput (otherInput), lockstepMonoOutput (input);
         std::vector<double> delays (input.size());
         for (size_t n = 0; n < input.size(); ++n)
             delays[n] = patterns[p]((int) n);
 
         // Uneven blocks, so stretches start at every offset.
         for (size_t start = 0, size = 1; start < input.size(); start += size, size = size % 97 + 13)
-            blockLine.processSamples (blockOutput.data() + start, delays.data() + start,
-                                      (int) std::min (size, input.size() - start), 0);
+        {
+            const auto count = (int) std::min (size, input.size() - start);
+            blockLine.processSamples (blockOutput.data() + start, delays.data() + start, count, 0);
+            float* pair[] { lockstepOutput.data() + start, otherLockstepOutput.data() + start };
+            lockstepLine.processSamples (pair, 2, delays.data() + start, count);
+            float* mono[] { lockstepMonoOutput.data() + start };
+            lockstepMonoLine.processSamples (mono, 1, delays.data() + start, count);
+        }
         for (size_t n = 0; n < input.size(); ++n)
         {
             sampleOutput[n] = (float) sampleLine.processValue (input[n], 0, delays[n]);
+            const auto otherSample = (float) otherSampleLine.processValue (otherInput[n], 0, delays[n]);
             plainOutput[n] = (float) plainLine.process (input[n], delays[n]);
-        }
 
-        for (size_t n = 0; n < input.size(); ++n)
             ASSERT_EQ (blockOutput[n], sampleOutput[n]) << "pattern " << p << ", sample " << n;
+            ASSERT_EQ (lockstepOutput[n], sampleOutput[n]) << "pattern " << p << ", sample " << n;
+            ASSERT_EQ (otherLockstepOutput[n], otherSample) << "pattern " << p << ", sample " << n;
+            ASSERT_EQ (lockstepMonoOutput[n], sampleOutput[n]) << "pattern " << p << ", sample " << n;
+        }
 
         const auto difference = compare (sampleOutput, plainOutput);
         EXPECT_LT (difference.relativeRmsDb, -120.0) << "pattern " << p;
@@ -302,5 +320,74 @@ TEST (TapeChain, ToneAndWowFlutterStagesMatchThePlainChainWithin120Decibels)
         const auto difference = compare (fastOutput, plainOutput);
         EXPECT_LT (difference.relativeRmsDb, -120.0) << c.driveDb << " dB, " << c.wow << "/" << c.flutter << ", blocks of " << c.blockSize;
         EXPECT_LT (difference.largestRelativeToPeak, 1.0e-6) << c.driveDb << " dB, " << c.wow << "/" << c.flutter << ", blocks of " << c.blockSize;
+    }
+}
+
+TEST (TapeMotion, BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel)
+{
+    // One modulator moving both channels against a plain one per channel, the
+    // way each channel used to be modulated on its own. Halfway through, both
+    // sides are rebuilt as a re-prepare rebuilds them, at the next rate.
+    constexpr double rates[] { 44100.0, 48000.0, 96000.0, 192000.0 };
+    constexpr int blockSizes[] { 1, 17, 512, 4096 };
+    struct Depths
+    {
+        float wow, flutter;
+    };
+    constexpr Depths depths[] { { 100.0f, 100.0f }, { 2.0f, 2.0f }, { 37.0f, 0.0f }, { 0.0f, 81.0f } };
+
+    for (size_t r = 0; r < std::size (rates); ++r)
+    {
+        const auto firstRate = rates[r], secondRate = rates[(r + 1) % std::size (rates)];
+        const auto music = marrowtone::demo::composeDemoMusic (0.5, firstRate);
+        ASSERT_EQ (music.getNumChannels(), 2);
+
+        for (size_t b = 0; b < std::size (blockSizes); ++b)
+        {
+            const auto blockSize = blockSizes[b];
+            const auto [wow, flutter] = depths[(r + b) % std::size (depths)];
+
+            for (const int numChannels : { 1, 2 })
+            {
+                std::vector<std::vector<float>> fast, plain;
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    fast.emplace_back (music.getReadPointer (channel), music.getReadPointer (channel) + music.getNumSamples());
+                    plain.push_back (fast.back());
+                }
+
+                const auto length = (int) fast[0].size();
+                const auto rebuildAt = length / 2 + 3;
+                auto modulator = std::make_unique<WahFlutter> (firstRate);
+                std::vector<std::unique_ptr<ReferenceWahFlutter>> references;
+                for (int channel = 0; channel < numChannels; ++channel)
+                    references.push_back (std::make_unique<ReferenceWahFlutter> (firstRate));
+
+                for (int start = 0; start < length;)
+                {
+                    if (start == rebuildAt)
+                    {
+                        modulator = std::make_unique<WahFlutter> (secondRate);
+                        for (auto& reference : references)
+                            reference = std::make_unique<ReferenceWahFlutter> (secondRate);
+                    }
+
+                    const auto end = std::min ({ start + blockSize, length, start < rebuildAt ? rebuildAt : length });
+                    float* channels[2] { fast[0].data() + start, fast[(size_t) numChannels - 1].data() + start };
+                    modulator->processChannels (channels, numChannels, end - start, wow, flutter);
+                    for (int channel = 0; channel < numChannels; ++channel)
+                        references[(size_t) channel]->process (plain[(size_t) channel].data() + start, end - start, wow, flutter);
+                    start = end;
+                }
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    const auto difference = compare (fast[(size_t) channel], plain[(size_t) channel]);
+                    EXPECT_LT (difference.largestRelativeToPeak, 1.0e-6)
+                        << firstRate << " then " << secondRate << " Hz, blocks of " << blockSize << ", " << wow << "/"
+                        << flutter << ", channel " << channel << " of " << numChannels;
+                }
+            }
+        }
     }
 }

@@ -48,12 +48,16 @@ kernelForms::Channels hiss (double sampleRate, std::uint64_t seed, int numSample
     return output;
 }
 
-std::vector<float> wahFlutter (double sampleRate, std::vector<float> input, int blockSize, float wow, float flutter)
+kernelForms::Channels wahFlutter (double sampleRate, kernelForms::Channels input, int blockSize, float wow, float flutter)
 {
     marrowtone::WahFlutter modulator (sampleRate);
-    const auto length = (int) input.size();
+    const auto numChannels = (int) input.size();
+    const auto length = (int) input[0].size();
     for (int start = 0; start < length; start += blockSize)
-        modulator.processSamples (input.data() + start, std::min (blockSize, length - start), wow, flutter);
+    {
+        float* channels[2] { input[0].data() + start, input[(size_t) numChannels - 1].data() + start };
+        modulator.processChannels (channels, numChannels, std::min (blockSize, length - start), wow, flutter);
+    }
     return input;
 }
 

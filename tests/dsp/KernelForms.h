@@ -19,8 +19,8 @@ struct KernelRuns
     Channels (*oversampledSaturation) (Channels input, int blockSize);
     // numSamples of seeded hiss in blocks; with a pair, two generators side by side.
     Channels (*hiss) (double sampleRate, std::uint64_t seed, int numSamples, int blockSize, bool pair);
-    // One channel through a wow-and-flutter modulator at the given depths.
-    std::vector<float> (*wahFlutter) (double sampleRate, std::vector<float> input, int blockSize, float wow, float flutter);
+    // One or two channels through one wow-and-flutter modulator at the given depths.
+    Channels (*wahFlutter) (double sampleRate, Channels input, int blockSize, float wow, float flutter);
 };
 
 const KernelRuns& builtForm();

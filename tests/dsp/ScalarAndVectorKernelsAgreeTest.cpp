@@ -101,14 +101,20 @@ TEST (KernelForms, WowAndFlutterAgreeWithinRoundingInBothForms)
     {
         for (const auto blockSize : blockSizes)
         {
-            const auto input = music (rate, 1)[0];
-            const auto built = builtForm().wahFlutter (rate, input, blockSize, 100.0f, 100.0f);
-            const auto scalar = scalarForm().wahFlutter (rate, input, blockSize, 100.0f, 100.0f);
+            for (const int numChannels : { 1, 2 })
+            {
+                const auto input = music (rate, numChannels);
+                const auto built = builtForm().wahFlutter (rate, input, blockSize, 100.0f, 100.0f);
+                const auto scalar = scalarForm().wahFlutter (rate, input, blockSize, 100.0f, 100.0f);
 
-            auto largest = 0.0;
-            for (size_t n = 0; n < built.size(); ++n)
-                largest = std::max (largest, std::abs ((double) built[n] - (double) scalar[n]));
-            EXPECT_LE (largest, 1.0e-4) << describe (rate, blockSize);
+                for (size_t channel = 0; channel < built.size(); ++channel)
+                {
+                    auto largest = 0.0;
+                    for (size_t n = 0; n < built[channel].size(); ++n)
+                        largest = std::max (largest, std::abs ((double) built[channel][n] - (double) scalar[channel][n]));
+                    EXPECT_LE (largest, 1.0e-4) << describe (rate, blockSize) << ", channel " << channel << " of " << numChannels;
+                }
+            }
         }
     }
 }

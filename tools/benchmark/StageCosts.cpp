@@ -3,7 +3,7 @@
 // stage from the very objects the processor uses (the half-band oversampler,
 // the state-variable low-pass, WahFlutter and NoiseGenerator), each stage
 // timed on its own around every block. The shares are of the sum of the
-// stages.
+// stages. The processor is timed in mono too, and per stereo frame.
 #include "CpuClock.h"
 #include "DemoMusic.h"
 #include "HalfBandOversampler.h"
@@ -27,9 +27,14 @@ constexpr int runs = 5;
 using marrowtone::benchmark::median;
 using marrowtone::benchmark::threadCpuSeconds;
 
-double timeProcessor (const juce::AudioBuffer<float>& material, juce::AudioBuffer<float>& work, int blockSize)
+double timeProcessor (const juce::AudioBuffer<float>& material, juce::AudioBuffer<float>& work, int blockSize, int numChannels)
 {
     TapeAudioProcessor processor;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
     processor.prepareToPlay (rate, blockSize);
     work.makeCopyOf (material, true);
     juce::MidiBuffer midi;
@@ -37,7 +42,7 @@ double timeProcessor (const juce::AudioBuffer<float>& material, juce::AudioBuffe
     const auto start = threadCpuSeconds();
     for (int offset = 0; offset < work.getNumSamples(); offset += blockSize)
     {
-        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, offset,
+        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), numChannels, offset,
                                         juce::jmin (blockSize, work.getNumSamples() - offset));
         processor.processBlock (block, midi);
     }
@@ -49,13 +54,11 @@ struct StagedChain
 {
     explicit StagedChain (int blockSize) :
         oversampling (blockSize),
+        wahFlutter (rate),
         noiseBuffer (channels, blockSize)
     {
-        for (int channel = 0; channel < channels; ++channel)
-        {
-            wahFlutters[(size_t) channel] = std::make_unique<marrowtone::WahFlutter> (rate);
-            noiseGenerators[(size_t) channel] = std::make_unique<marrowtone::NoiseGenerator> (rate);
-        }
+        for (auto& generator : noiseGenerators)
+            generator = std::make_unique<marrowtone::NoiseGenerator> (rate);
     }
 
     void tone (juce::AudioBuffer<float>& buffer)
@@ -75,8 +78,7 @@ struct StagedChain
 
     void wowAndFlutter (juce::AudioBuffer<float>& buffer)
     {
-        for (int channel = 0; channel < channels; ++channel)
-            wahFlutters[(size_t) channel]->processSamples (buffer.getWritePointer (channel), buffer.getNumSamples(), 2.0f, 2.0f);
+        wahFlutter.processChannels (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples(), 2.0f, 2.0f);
     }
 
     void hiss (juce::AudioBuffer<float>& buffer)
@@ -90,7 +92,7 @@ struct StagedChain
 
     marrowtone::HalfBandOversampler oversampling;
     marrowtone::StateVariableLowPass lowPass;
-    std::array<std::unique_ptr<marrowtone::WahFlutter>, channels> wahFlutters;
+    marrowtone::WahFlutter wahFlutter;
     std::array<std::unique_ptr<marrowtone::NoiseGenerator>, channels> noiseGenerators;
     juce::AudioBuffer<float> noiseBuffer;
 };
@@ -141,14 +143,15 @@ int main (int argc, char** argv)
 
     std::cout << "Marrowtone in-process (no plug-in wrapper), stereo 48 kHz, default parameters,\n"
               << "CPU seconds per minute of audio (median of " << runs << " runs)\n\n"
-              << " block   processor s/min      x    tone  wow/flutter   hiss\n";
+              << " block   processor s/min      x  ns/frame   mono s/min    tone  wow/flutter   hiss\n";
 
     for (const auto blockSize : blockSizes)
     {
-        std::vector<double> whole, tone, wowAndFlutter, hiss;
+        std::vector<double> whole, mono, tone, wowAndFlutter, hiss;
         for (int run = 0; run < runs; ++run)
         {
-            whole.push_back (timeProcessor (material, work, blockSize) / minutes);
+            whole.push_back (timeProcessor (material, work, blockSize, channels) / minutes);
+            mono.push_back (timeProcessor (material, work, blockSize, 1) / minutes);
             const auto stages = timeStages (material, work, blockSize);
             tone.push_back (stages.tone);
             wowAndFlutter.push_back (stages.wowAndFlutter);
@@ -160,6 +163,8 @@ int main (int argc, char** argv)
         std::cout << juce::String (blockSize).paddedLeft (' ', 6)
                   << juce::String (perMinute, 3).paddedLeft (' ', 18)
                   << juce::String (juce::roundToInt (60.0 / perMinute)).paddedLeft (' ', 7)
+                  << juce::String (perMinute / (60.0 * rate) * 1.0e9, 1).paddedLeft (' ', 10)
+                  << juce::String (median (mono), 3).paddedLeft (' ', 13)
                   << percent (median (tone), sum).paddedLeft (' ', 8)
                   << percent (median (wowAndFlutter), sum).paddedLeft (' ', 13)
                   << percent (median (hiss), sum).paddedLeft (' ', 7) << "\n";
