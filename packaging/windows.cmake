@@ -18,6 +18,11 @@ set(CPACK_PACKAGE_VENDOR Quillfen)
 set(CPACK_PACKAGE_HOMEPAGE_URL https://quillfen.audio)
 set(CPACK_SYSTEM_NAME windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The zip's name, and its folder's; the installer's is made from it. Kept
+# apart because CPack leaves its source package's name in
+# CPACK_PACKAGE_FILE_NAME.
+set(download_name "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
+set(CPACK_PACKAGE_FILE_NAME "${download_name}")
 include(CPack)
 
 # What the installer (packaging/windows/Marrowtone.nsi, built by

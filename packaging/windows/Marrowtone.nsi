@@ -3,7 +3,7 @@
 ; again. tools/build-windows.sh builds it with
 ;   makensis -DBUILD_FOLDER=build-windows/installer packaging/windows/Marrowtone.nsi
 ; from what CMake leaves in that folder: defines.nsh (names, version, paths),
-; the icon, and files/ (the zip's contents, staged by the same install rules).
+; the icon, and files/ (the zip's contents).
 ;
 ; The installer is a 64-bit program like what it installs: Wine without its
 ; 32-bit part (Debian's wine64) runs it, and a 32-bit Windows, which could
