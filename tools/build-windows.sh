@@ -101,3 +101,18 @@ fi
 [ $# -eq 0 ] || "$root/tools/build.sh" --preset windows "$@"
 (cd "$out" && cpack -G ZIP >/dev/null)
 echo "Built $out/Marrowtone-${version}-windows-x64.zip"
+
+# The installer beside the zip (packaging/windows/Marrowtone.nsi): the zip's
+# very files, taken out of it, packed by Debian's NSIS with the names,
+# version and icon CMake put in build-windows/installer.
+build_installer() {
+    local folder="$out/installer"
+    install_missing nsis
+    cmake --build "$out" --target marrowtone_installer_icon >/dev/null
+    rm -rf "$folder/files"
+    mkdir -p "$folder/files"
+    (cd "$folder/files" && cmake -E tar xf "$out/Marrowtone-${version}-windows-x64.zip")
+    makensis -V2 -DBUILD_FOLDER="$folder" "$root/packaging/windows/Marrowtone.nsi"
+    echo "Built $out/Marrowtone-${version}-windows-x64-setup.exe"
+}
+build_installer

@@ -115,4 +115,131 @@ check "the Windows Standalone app's window under Wine shows the editor's face" \
 check "the Linux build opens the Windows build's state and matches its render" \
     "$linux_host_tests" --gtest_filter='CrossPlatform.Opens*' --gtest_brief=1
 
+# ---- The installer -------------------------------------------------------
+# In the same prefix: a silent install and what it puts where, the installed
+# VST3 in JUCE's hosting, a silent uninstall that leaves only the user's
+# presets, and an upgrade over an older release. Wine's menu integration
+# would copy the Start-menu shortcut into the fake home and the registry;
+# that is Wine's doing, not the installer's, so it stays off.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+export installer="$out/Marrowtone-1.4.1-windows-x64-setup.exe"
+export uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marrowtone'
+export program_files="$WINEPREFIX/drive_c/Program Files"
+export installed_app="$program_files/Quillfen/Marrowtone"
+export installed_vst3="$program_files/Common Files/VST3/Marrowtone.vst3"
+start_menu_shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Marrowtone.lnk"
+zipped="$scratch/zip/Marrowtone-1.4.1-windows-x64"
+unzip -q -o "$zip" -d "$scratch/zip"
+
+# Ours among the prefix's files and registry: what the installer may add
+# and the uninstaller must take away again (the earlier checks left some).
+# The registry files are written when the Wine server stops.
+traces_of_ours() {
+    wineserver -w
+    (cd "$WINEPREFIX" && find drive_c -ipath '*marrowtone*' -o -ipath '*quillfen*' | sort
+     grep -ih 'marrowtone\|quillfen' system.reg user.reg | sort || true)
+}
+# A preset of the user's, saved before the install, must outlive the uninstall.
+preset_folder="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")/Application Support/Quillfen/Tape"
+mkdir -p "$preset_folder"
+cp "$root/assets/presets/hifi.mtpreset" "$preset_folder/usr_Kept Through Uninstall.mtpreset"
+traces_before_install=$(traces_of_ours)
+
+install_silently() {
+    wine "$1" /S && wineserver -w
+}
+# As "Apps" runs it: the registered command line.
+uninstall_silently() {
+    local command
+    command=$(wine reg query "$uninstall_key" /v QuietUninstallString | tr -d '\r' \
+        | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
+    [ "$command" = '"C:\Program Files\Quillfen\Marrowtone\Uninstall.exe" /S' ] \
+        || { echo "   QuietUninstallString is: $command"; return 1; }
+    wine "C:\Program Files\Quillfen\Marrowtone\Uninstall.exe" /S && wineserver -w
+}
+
+installed_where_said() {
+    local version=$1 missing=0
+    diff -r "$zipped/Marrowtone.vst3" "$installed_vst3" || missing=1
+    cmp "$zipped/Marrowtone.exe" "$installed_app/Marrowtone.exe" || missing=1
+    cmp "$zipped/marrowtone-render.exe" "$installed_app/marrowtone-render.exe" || missing=1
+    grep -aq 'Marrowtone.exe' "$start_menu_shortcut" || { echo "   no Start-menu shortcut to the app"; missing=1; }
+    # The uninstaller is this release's: it carries its version.
+    strings -el "$installed_app/Uninstall.exe" | grep -qx "$version" \
+        || { echo "   $installed_app/Uninstall.exe is not the $version uninstaller"; missing=1; }
+    return $missing
+}
+
+registered_in_apps() {
+    local version=$1 entry expected wrong=0
+    entry=$(wine reg query "$uninstall_key" | tr -d '\r' | sed 's/^ *//; s/ \{2,\}/|/g')
+    while IFS= read -r expected; do
+        grep -qxF "$expected" <<<"$entry" || { echo "   not in the uninstall entry: $expected"; wrong=1; }
+    done <<EXPECTED
+DisplayName|REG_SZ|Marrowtone
+Publisher|REG_SZ|Quillfen
+DisplayVersion|REG_SZ|$version
+DisplayIcon|REG_SZ|C:\Program Files\Quillfen\Marrowtone\Uninstall.exe,0
+InstallLocation|REG_SZ|C:\Program Files\Quillfen\Marrowtone
+UninstallString|REG_SZ|"C:\Program Files\Quillfen\Marrowtone\Uninstall.exe"
+QuietUninstallString|REG_SZ|"C:\Program Files\Quillfen\Marrowtone\Uninstall.exe" /S
+NoModify|REG_DWORD|0x1
+NoRepair|REG_DWORD|0x1
+EXPECTED
+    # "Apps" shows the size in kilobytes: that of the files installed, give
+    # or take the uninstaller and rounding.
+    local registered actual
+    registered=$(($(sed -n 's/^EstimatedSize|REG_DWORD|//p' <<<"$entry")))
+    actual=$(du -sk --apparent-size "$installed_vst3" "$installed_app/Marrowtone.exe" "$installed_app/marrowtone-render.exe" \
+        | awk '{ sum += $1 } END { print sum }')
+    [ $((registered * 100 / actual)) -ge 95 ] && [ $((registered * 100 / actual)) -le 105 ] \
+        || { echo "   EstimatedSize $registered KB, installed $actual KB"; wrong=1; }
+    return $wrong
+}
+
+install_this_release() {
+    install_silently "$installer" && installed_where_said 1.4.1
+}
+check "a silent install puts the VST3, the app, the renderer and a Start-menu shortcut where the README says" \
+    install_this_release
+check "the installer registers its uninstaller in Apps with publisher, version, size and icon" \
+    registered_in_apps 1.4.1
+
+installed_vst3_tests() {
+    wineboot -u >/dev/null 2>&1
+    MARROWTONE_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Marrowtone.vst3' \
+    MARROWTONE_RENDER_TOOL='C:\Program Files\Quillfen\Marrowtone\marrowtone-render.exe' \
+        wine "$windows_host_tests" --gtest_brief=1 --gtest_filter='Formats/HostedPlugin.*'
+}
+check "the installed VST3 in JUCE's hosting under Wine, against the installed renderer" \
+    xvfb-run -a bash -c "$(declare -f installed_vst3_tests); installed_vst3_tests"
+
+leaves_only_the_presets() {
+    cmp "$root/assets/presets/hifi.mtpreset" "$preset_folder/usr_Kept Through Uninstall.mtpreset" \
+        || { echo "   the user's preset is gone"; return 1; }
+    wine reg query "$uninstall_key" >/dev/null 2>&1 && { echo "   the uninstall entry is still there"; return 1; }
+    diff <(echo "$traces_before_install") <(traces_of_ours)
+}
+uninstall_this_release() {
+    uninstall_silently && leaves_only_the_presets
+}
+check "a silent uninstall leaves no file or registry entry of ours but the user's presets" \
+    uninstall_this_release
+
+# The same installer as an older release, with a file in the bundle that
+# this release no longer ships.
+older_installer="$scratch/Marrowtone-1.4.0-windows-x64-setup.exe"
+upgrades_in_place() {
+    # Packed quickly: only what it installs matters.
+    makensis -V1 "-XSetCompressor /FINAL zlib" -DBUILD_FOLDER="$out/installer" -DVERSION=1.4.0 -DOUTFILE="$older_installer" \
+        "$root/packaging/windows/Marrowtone.nsi" || return 1
+    install_silently "$older_installer" && registered_in_apps 1.4.0 || return 1
+    touch "$installed_vst3/Contents/only-in-1.4.0"
+    install_silently "$installer" && installed_where_said 1.4.1 && registered_in_apps 1.4.1 || return 1
+    [ ! -e "$installed_vst3/Contents/only-in-1.4.0" ] \
+        || { echo "   the older release's file is still in the bundle"; return 1; }
+    uninstall_silently && leaves_only_the_presets
+}
+check "the installer upgrades an older install in place, and that uninstalls cleanly too" upgrades_in_place
+
 exit $status
