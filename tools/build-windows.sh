@@ -107,7 +107,6 @@ echo "Built $out/Marrowtone-${version}-windows-x64.zip"
 # version and icon CMake put in build-windows/installer.
 build_installer() {
     local folder="$out/installer"
-    install_missing nsis
     cmake --build "$out" --target marrowtone_installer_icon >/dev/null
     rm -rf "$folder/files"
     mkdir -p "$folder/files"

@@ -29,9 +29,10 @@ packages=(
 
 for group in "$@"; do
     case $group in
-        # the cross-compiler for build-windows/ (tools/build-windows.sh)
+        # the cross-compiler for build-windows/ and NSIS for its installer
+        # (tools/build-windows.sh)
         windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-                            libz-mingw-w64-dev) ;;
+                            libz-mingw-w64-dev nsis) ;;
         # the Windows build's checks (tools/run-windows-tests.sh)
         wine) packages+=(wine wine64 unzip) ;;
         # the peer the benchmarks time Marrowtone against (tools/compare-with-calf.sh)
