@@ -2,6 +2,7 @@
 // interpolation.
 #include "LockstepDelayLine.h"
 
+#include "DelayRing.h"
 #include "FloatLanes.h"
 #include "LagrangeInterpolation.h"
 #include "VectorClones.h"
@@ -12,18 +13,6 @@ namespace marrowtone
 {
 namespace
 {
-// The interpolation window is six samples wide, so the ring must hold at least
-// that many for the window to wrap only once.
-constexpr int shortestLength = 6;
-
-// The lines work in stretches of this many samples; see processLanes.
-constexpr int stretchLength = 16;
-
-int ringLength (float maxDelayMs, double sampleRate)
-{
-    return juce::jmax (shortestLength, (int) ((double) maxDelayMs * sampleRate / 1000.0 + 1.0));
-}
-
 template <int lanes>
 using Lanes = std::conditional_t<lanes == 1, double, DoublePair>;
 
@@ -52,8 +41,8 @@ forcedinline void storeFrame (Lanes<lanes> values, float* const* channels, int n
 } // namespace
 
 LockstepDelayLine::LockstepDelayLine (float maximumDelayMs, double rate) :
-    frames ((size_t) (ringLength (maximumDelayMs, rate) * maxChannels), 0.0f),
-    length (ringLength (maximumDelayMs, rate)),
+    frames ((size_t) (delayRingLength (maximumDelayMs, rate) * maxChannels), 0.0f),
+    length (delayRingLength (maximumDelayMs, rate)),
     maxDelayMs ((double) maximumDelayMs),
     sampleRate (rate)
 {
@@ -61,10 +50,7 @@ LockstepDelayLine::LockstepDelayLine (float maximumDelayMs, double rate) :
 
 forcedinline double LockstepDelayLine::delayInSamples (double delayMs) const noexcept
 {
-    // A line cannot read ahead of what it was given, and a not-a-number delay
-    // must survive the limits so that it can be answered with silence.
-    const auto limitedMs = delayMs > maxDelayMs ? maxDelayMs : (delayMs < 0.0 ? 0.0 : delayMs);
-    return limitedMs * sampleRate / 1000.0;
+    return limitedDelayInSamples (delayMs, maxDelayMs, sampleRate);
 }
 
 MARROWTONE_WIDE_VECTOR_CLONES
@@ -79,26 +65,17 @@ void LockstepDelayLine::processSamples (float* const* channels, int numChannels,
 template <int lanes>
 forcedinline void LockstepDelayLine::processLanes (float* const* channels, const double* delaysMs, int numSamples) noexcept
 {
-    for (int start = 0; start < numSamples; start += stretchLength)
+    for (int start = 0; start < numSamples; start += delayStretchLength)
     {
-        const auto count = juce::jmin (stretchLength, numSamples - start);
+        const auto count = juce::jmin (delayStretchLength, numSamples - start);
         const auto* delays = delaysMs + start;
 
-        // Writing a whole stretch before reading it changes nothing as long as
-        // no read window reaches the ring slots that later samples of the
-        // stretch overwrite. A window ends three samples short of its delay,
-        // so it stays behind the newest sample for delays of more than 3
-        // samples, and it starts clear of the slots ahead (the oldest
-        // samples) for delays shorter than the ring less a stretch and a
-        // window. The wow and flutter delays always qualify; any other
-        // stretch goes sample by sample.
-        double delaySamples[stretchLength];
+        double delaySamples[delayStretchLength];
         auto windowsInThePast = true;
         for (int i = 0; i < count; ++i)
         {
             delaySamples[i] = delayInSamples (delays[i]);
-            windowsInThePast = windowsInThePast && delaySamples[i] > 3.0
-                && delaySamples[i] <= (double) (length - stretchLength - 4);
+            windowsInThePast = windowsInThePast && readWindowStaysInThePast (delaySamples[i], length);
         }
 
         if (windowsInThePast)
@@ -143,8 +120,8 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
 
     // Where each read falls, and its weights, once for all channels: in loops
     // of their own, so they run on whole vectors.
-    double t[stretchLength];
-    int firstNode[stretchLength];
+    double t[delayStretchLength];
+    int firstNode[delayStretchLength];
     for (int i = 0; i < count; ++i)
     {
         auto writtenUpTo = firstWrite + i + 1;
@@ -160,7 +137,7 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
         firstNode[i] = index - 2;
     }
 
-    ScaledLagrangeWeights weights[stretchLength];
+    ScaledLagrangeWeights weights[delayStretchLength];
     for (int i = 0; i < count; ++i)
         weights[i] = scaledLagrangeWeights (t[i]);
 

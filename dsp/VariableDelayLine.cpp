@@ -1,6 +1,7 @@
 // Fractional-delay read by six-point Lagrange interpolation.
 #include "VariableDelayLine.h"
 
+#include "DelayRing.h"
 #include "LagrangeInterpolation.h"
 #include "VectorClones.h"
 
@@ -10,18 +11,6 @@ namespace marrowtone
 {
 namespace
 {
-// The interpolation window is six samples wide, so the ring must hold at least
-// that many for the window to wrap only once.
-constexpr int shortestLength = 6;
-
-// The block form works in stretches of this many samples; see processSamples.
-constexpr int stretchLength = 16;
-
-int ringLength (float maxDelayMs, double sampleRate)
-{
-    return juce::jmax (shortestLength, (int) ((double) maxDelayMs * sampleRate / 1000.0 + 1.0));
-}
-
 forcedinline double lagrange (double t0, double y0, double y1, double y2, double y3, double y4, double y5) noexcept
 {
     const auto scaledSum = scaledLagrangeSum (scaledLagrangeWeights (t0), y0, y1, y2, y3, y4, y5);
@@ -30,7 +19,7 @@ forcedinline double lagrange (double t0, double y0, double y1, double y2, double
 } // namespace
 
 VariableDelayLine::VariableDelayLine (float maximumDelayMs, int channels, double rate) :
-    DelayLine (channels, ringLength (maximumDelayMs, rate)),
+    DelayLine (channels, delayRingLength (maximumDelayMs, rate)),
     maxDelayMs ((double) maximumDelayMs),
     sampleRate (rate)
 {
@@ -38,10 +27,7 @@ VariableDelayLine::VariableDelayLine (float maximumDelayMs, int channels, double
 
 forcedinline double VariableDelayLine::delayInSamples (double delayMs) const noexcept
 {
-    // A line cannot read ahead of what it was given, and a not-a-number delay
-    // must survive the limits so that it can be answered with silence.
-    const auto limitedMs = delayMs > maxDelayMs ? maxDelayMs : (delayMs < 0.0 ? 0.0 : delayMs);
-    return limitedMs * sampleRate / 1000.0;
+    return limitedDelayInSamples (delayMs, maxDelayMs, sampleRate);
 }
 
 double VariableDelayLine::processValue (float sample, int channel, double delayMs) noexcept
@@ -79,27 +65,18 @@ double VariableDelayLine::processValue (float sample, int channel, double delayM
 MARROWTONE_WIDE_VECTOR_CLONES
 void VariableDelayLine::processSamples (float* samples, const double* delaysMs, int numSamples, int channel) noexcept
 {
-    for (int start = 0; start < numSamples; start += stretchLength)
+    for (int start = 0; start < numSamples; start += delayStretchLength)
     {
-        const auto count = juce::jmin (stretchLength, numSamples - start);
+        const auto count = juce::jmin (delayStretchLength, numSamples - start);
         auto* stretch = samples + start;
         const auto* delays = delaysMs + start;
 
-        // Writing a whole stretch before reading it changes nothing as long as
-        // no read window reaches the ring slots that later samples of the
-        // stretch overwrite. A window ends three samples short of its delay,
-        // so it stays behind the newest sample for delays of more than 3
-        // samples, and it starts clear of the slots ahead (the oldest
-        // samples) for delays shorter than the ring less a stretch and a
-        // window. The wow and flutter delays always qualify; any other
-        // stretch goes sample by sample.
-        double delaySamples[stretchLength];
+        double delaySamples[delayStretchLength];
         auto windowsInThePast = true;
         for (int i = 0; i < count; ++i)
         {
             delaySamples[i] = delayInSamples (delays[i]);
-            windowsInThePast = windowsInThePast && delaySamples[i] > 3.0
-                && delaySamples[i] <= (double) (length - stretchLength - 4);
+            windowsInThePast = windowsInThePast && readWindowStaysInThePast (delaySamples[i], length);
         }
 
         if (!windowsInThePast)
@@ -115,7 +92,7 @@ void VariableDelayLine::processSamples (float* samples, const double* delaysMs, 
 
         // Gathered first, so the arithmetic below runs on whole vectors.
         const auto* ring = buffer.getReadPointer (channel);
-        double t[stretchLength], y[6][stretchLength];
+        double t[delayStretchLength], y[6][delayStretchLength];
         for (int i = 0; i < count; ++i)
         {
             auto writtenUpTo = firstWrite + i + 1;
