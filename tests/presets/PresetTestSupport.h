@@ -228,16 +228,17 @@ private:
     int restored;
 };
 
-// Makes a folder read-only for as long as it lives. The members go in
-// reverse: root's identity comes back before the bits are restored.
-class ReadOnlyFolder
+// A file or folder with other permission bits, seen as a plain user, for as
+// long as this lives. The members go in reverse: root's identity comes back
+// before the bits are restored.
+class PlainUserSees
 {
 public:
     static constexpr bool possible = PlainUserAccess::possible;
 
-    explicit ReadOnlyFolder (const juce::File& folder) :
-        permissions (folder, 0555, 0755),
-        access (folder)
+    PlainUserSees (const juce::File& entry, int mode, int restoredMode, const juce::File& folderToPassThrough) :
+        permissions (entry, mode, restoredMode),
+        access (folderToPassThrough)
     {
     }
 
@@ -246,22 +247,23 @@ private:
     PlainUserAccess access;
 };
 
-// Makes a file unreadable for as long as it lives, as a file of another
-// owner with mode 600 is.
-class UnreadableFile
+// Makes a folder read-only for as long as it lives.
+struct ReadOnlyFolder : PlainUserSees
 {
-public:
-    static constexpr bool possible = PlainUserAccess::possible;
-
-    explicit UnreadableFile (const juce::File& file) :
-        permissions (file, 0, 0644),
-        access (file.getParentDirectory())
+    explicit ReadOnlyFolder (const juce::File& folder) :
+        PlainUserSees (folder, 0555, 0755, folder)
     {
     }
+};
 
-private:
-    PermissionsWhileAlive permissions;
-    PlainUserAccess access;
+// Makes a file unreadable for as long as it lives, as a file of another
+// owner with mode 600 is.
+struct UnreadableFile : PlainUserSees
+{
+    explicit UnreadableFile (const juce::File& file) :
+        PlainUserSees (file, 0, 0644, file.getParentDirectory())
+    {
+    }
 };
 
 // Every test starts from an empty preset folder, whatever ran before it in
