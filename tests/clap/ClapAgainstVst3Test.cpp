@@ -79,18 +79,6 @@ InputEvents eventsFor (const Setting (&settings)[n])
     return events;
 }
 
-juce::AudioBuffer<float> testSignal()
-{
-    juce::AudioBuffer<float> signal (2, (int) rate * 2);
-    for (int i = 0; i < signal.getNumSamples(); ++i)
-    {
-        const auto t = i / rate;
-        signal.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)));
-        signal.setSample (1, i, (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 3000.0 * t)));
-    }
-    return signal;
-}
-
 // The project-state block inside what JUCE's VST3 hosting saves: its
 // IComponent state, less the private data JUCE's VST3 wrapper appends.
 juce::MemoryBlock processorStateOf (juce::AudioPluginInstance& plugin)
@@ -153,7 +141,7 @@ TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
     ASSERT_NE (vst3, nullptr);
     applyToVst3 (*vst3, renderSettings);
     vst3->prepareToPlay (rate, (int) blockSize);
-    auto expected = testSignal();
+    auto expected = makeTwoToneSignal (rate);
     juce::MidiBuffer midi;
     for (int start = 0; start < expected.getNumSamples(); start += (int) blockSize)
     {
@@ -165,7 +153,7 @@ TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
     ASSERT_TRUE (clap.isValid());
     clap.flush (eventsFor (renderSettings));
     ASSERT_TRUE (clap.activate (rate, blockSize));
-    const auto input = testSignal();
+    const auto input = makeTwoToneSignal (rate);
     juce::AudioBuffer<float> rendered (2, input.getNumSamples());
     for (int start = 0; start < input.getNumSamples(); start += (int) blockSize)
     {

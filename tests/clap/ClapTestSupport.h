@@ -1,9 +1,10 @@
 // What the CLAP tests share: the parameter ids a host stores (written out
-// here, so a changed id fails the tests), stereo blocks with guard samples,
-// and level measures.
+// here, so a changed id fails the tests) and stereo blocks with guard
+// samples; level measures come from SignalAnalysis.h.
 #pragma once
 
 #include "ClapTestHost.h"
+#include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -49,26 +50,6 @@ struct StereoBlock
     std::vector<float> left, right;
     float* pointers[2];
 };
-
-inline double rmsOf (const float* samples, size_t length)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < length; ++i)
-        sum += (double) samples[i] * samples[i];
-    return length > 0 ? std::sqrt (sum / (double) length) : 0.0;
-}
-
-inline double correlationOf (const float* a, const float* b, size_t length)
-{
-    double ab = 0.0, aa = 0.0, bb = 0.0;
-    for (size_t i = 0; i < length; ++i)
-    {
-        ab += (double) a[i] * b[i];
-        aa += (double) a[i] * a[i];
-        bb += (double) b[i] * b[i];
-    }
-    return ab / std::sqrt (aa * bb);
-}
 
 // A loaded library shared by a test suite, and a host for each test.
 class ClapTest : public testing::Test

@@ -6,6 +6,7 @@
 // MARROWTONE_LV2_FOLDER in the environment.
 #include "DelayMeasurement.h"
 #include "ParameterTable.h"
+#include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -197,21 +198,9 @@ TEST_P (HostedPlugin, ReportsTheLatencyItsOutputHasAtEveryRate)
 
 namespace
 {
-juce::AudioBuffer<float> makeTestSignal()
-{
-    juce::AudioBuffer<float> signal (2, (int) rate * 2);
-    for (int i = 0; i < signal.getNumSamples(); ++i)
-    {
-        const auto t = i / rate;
-        signal.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)));
-        signal.setSample (1, i, (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 3000.0 * t)));
-    }
-    return signal;
-}
-
 juce::File writeTestSignal (const juce::File& file)
 {
-    const auto signal = makeTestSignal();
+    const auto signal = makeTwoToneSignal (rate);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
     writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
@@ -365,25 +354,6 @@ bool exchangeFolderGiven()
     return juce::SystemStats::getEnvironmentVariable ("MARROWTONE_EXCHANGE_FOLDER", {}).isNotEmpty();
 }
 
-double rmsOf (const float* samples, int length)
-{
-    double sum = 0.0;
-    for (int i = 0; i < length; ++i)
-        sum += (double) samples[i] * samples[i];
-    return std::sqrt (sum / length);
-}
-
-double correlationOf (const float* a, const float* b, int length)
-{
-    double ab = 0.0, aa = 0.0, bb = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        ab += (double) a[i] * b[i];
-        aa += (double) a[i] * a[i];
-        bb += (double) b[i] * b[i];
-    }
-    return ab / std::sqrt (aa * bb);
-}
 } // namespace
 
 TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
@@ -399,7 +369,7 @@ TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
 
     auto rendering = loadPlugin (Format::vst3);
     ASSERT_NE (rendering, nullptr);
-    auto rendered = makeTestSignal();
+    auto rendered = makeTwoToneSignal (rate);
     renderWithComparisonSettings (*rendering, rendered);
     juce::MemoryOutputStream floats;
     for (int c = 0; c < 2; ++c)
@@ -420,7 +390,7 @@ TEST (CrossPlatform, OpensTheStateAndMatchesTheRenderOfTheOtherPlatform)
 
     juce::MemoryBlock theirs;
     ASSERT_TRUE (exchangeFile (otherPlatform, "render").loadFileAsData (theirs)) << "no render by the " << otherPlatform << " build";
-    auto ours = makeTestSignal();
+    auto ours = makeTwoToneSignal (rate);
     ASSERT_EQ (theirs.getSize(), sizeof (float) * 2 * (size_t) ours.getNumSamples());
     auto rendering = loadPlugin (Format::vst3);
     ASSERT_NE (rendering, nullptr);
@@ -432,9 +402,10 @@ TEST (CrossPlatform, OpensTheStateAndMatchesTheRenderOfTheOtherPlatform)
     {
         const auto* other = static_cast<const float*> (theirs.getData()) + (size_t) c * (size_t) ours.getNumSamples();
         const auto* mine = ours.getReadPointer (c);
-        EXPECT_GT (rmsOf (mine, ours.getNumSamples()), 0.05) << "channel " << c;
-        EXPECT_GT (correlationOf (mine, other, ours.getNumSamples()), 0.99999) << "channel " << c;
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (rmsOf (mine, ours.getNumSamples()) / rmsOf (other, ours.getNumSamples())), 0.0, 0.01)
+        const auto length = (size_t) ours.getNumSamples();
+        EXPECT_GT (rmsOf (mine, length), 0.05) << "channel " << c;
+        EXPECT_GT (correlationOf (mine, other, length), 0.99999) << "channel " << c;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (rmsOf (mine, length) / rmsOf (other, length)), 0.0, 0.01)
             << "channel " << c;
     }
 }
