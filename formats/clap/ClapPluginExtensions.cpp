@@ -81,24 +81,24 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     [] (const clap_plugin_t* p, const char* api, bool isFloating)
     {
         auto& self = from (p);
-        return self.hostTimers != nullptr && self.onMainThreadCheck() && EmbeddedEditor::isApiSupported (api, isFloating);
+        return EmbeddedEditor::canRunWith (self.hostTimers) && self.onMainThreadCheck() && EmbeddedEditor::isApiSupported (api, isFloating);
     },
     [] (const clap_plugin_t*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
             return false;
-        *api = CLAP_WINDOW_API_X11;
+        *api = EmbeddedEditor::windowApi;
         *isFloating = false;
         return true;
     },
     [] (const clap_plugin_t* p, const char* api, bool isFloating)
     {
         auto& self = from (p);
-        if (self.processor == nullptr || self.editor != nullptr || self.hostTimers == nullptr || !self.onMainThreadCheck()
+        if (self.processor == nullptr || self.editor != nullptr || !EmbeddedEditor::canRunWith (self.hostTimers) || !self.onMainThreadCheck()
             || !EmbeddedEditor::isApiSupported (api, isFloating))
             return false;
 
-        self.editor = std::make_unique<EmbeddedEditor> (*self.processor, self.host, *self.hostTimers);
+        self.editor = std::make_unique<EmbeddedEditor> (*self.processor, self.host, self.hostTimers);
         if (!self.editor->isRunning())
             self.editor.reset();
         return self.editor != nullptr;

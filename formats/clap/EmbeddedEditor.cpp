@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#if JUCE_LINUX
 namespace juce
 {
 // JUCE's own plug-in wrappers drive its Linux event loop with this when the
 // host owns the main loop; it handles queued messages, timers and X events.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace marrowtone::clap
 {
@@ -16,19 +18,37 @@ namespace
 // About 60 frames a second, enough for the editor's 17 ms hub animation.
 constexpr uint32_t timerPeriodMs = 16;
 
+#if JUCE_LINUX
 // Bounds one tick's work, so a flood of X events cannot hold the host's
 // main thread.
 constexpr int mostEventsPerTick = 256;
+#endif
 } // namespace
 
-EmbeddedEditor::EmbeddedEditor (juce::AudioProcessor& processor, const clap_host_t& hostToUse, const clap_host_timer_support_t& timersToUse) :
+#if JUCE_WINDOWS
+const char* const EmbeddedEditor::windowApi = CLAP_WINDOW_API_WIN32;
+constexpr bool needsHostTimer = false;
+#else
+const char* const EmbeddedEditor::windowApi = CLAP_WINDOW_API_X11;
+constexpr bool needsHostTimer = true;
+#endif
+
+bool EmbeddedEditor::canRunWith (const clap_host_timer_support_t* timers)
+{
+    return !needsHostTimer || timers != nullptr;
+}
+
+EmbeddedEditor::EmbeddedEditor (juce::AudioProcessor& processor, const clap_host_t& hostToUse, const clap_host_timer_support_t* timersToUse) :
     host (hostToUse),
     timers (timersToUse)
 {
-    if (timers.register_timer == nullptr || !timers.register_timer (&host, timerPeriodMs, &timerId))
+    if (needsHostTimer)
     {
-        timerId = CLAP_INVALID_ID;
-        return;
+        if (!canRunWith (timers) || !timers->register_timer (&host, timerPeriodMs, &timerId))
+        {
+            timerId = CLAP_INVALID_ID;
+            return;
+        }
     }
 
     editor.reset (processor.createEditorIfNeeded());
@@ -38,23 +58,28 @@ EmbeddedEditor::~EmbeddedEditor()
 {
     editor.reset();
 
-    if (timerId != CLAP_INVALID_ID && timers.unregister_timer != nullptr)
-        timers.unregister_timer (&host, timerId);
+    if (timerId != CLAP_INVALID_ID)
+        timers->unregister_timer (&host, timerId);
 }
 
 bool EmbeddedEditor::isRunning() const { return editor != nullptr; }
 
 bool EmbeddedEditor::isApiSupported (const char* api, bool isFloating)
 {
-    return !isFloating && api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0;
+    return !isFloating && api != nullptr && std::strcmp (api, windowApi) == 0;
 }
 
 bool EmbeddedEditor::setParent (const clap_window_t& window)
 {
-    if (editor == nullptr || !isApiSupported (window.api, false) || window.x11 == 0)
+#if JUCE_WINDOWS
+    auto* const parent = window.win32;
+#else
+    auto* const parent = reinterpret_cast<void*> (window.x11);
+#endif
+    if (editor == nullptr || !isApiSupported (window.api, false) || parent == nullptr)
         return false;
 
-    editor->addToDesktop (0, reinterpret_cast<void*> (window.x11));
+    editor->addToDesktop (0, parent);
     editor->setVisible (true);
     return true;
 }
@@ -84,8 +109,10 @@ bool EmbeddedEditor::ownsTimer (clap_id id) const { return id != CLAP_INVALID_ID
 
 void EmbeddedEditor::onTimer()
 {
+#if JUCE_LINUX
     for (int i = 0; i < mostEventsPerTick; ++i)
         if (!juce::dispatchNextMessageOnSystemQueue (true))
             break;
+#endif
 }
 } // namespace marrowtone::clap

@@ -1,7 +1,9 @@
-// The editor inside the host's X11 window. JUCE's windows live on the X
-// connection and message queue of JUCE's own event loop, which a plug-in does
-// not run: the host's timer drives it instead, every 16 ms while the editor
-// exists. Without the host's timer-support there is no editor.
+// The editor inside the host's window: an X11 window on Linux, a Win32 one on
+// Windows. On Linux JUCE's windows live on the X connection and message queue
+// of JUCE's own event loop, which a plug-in does not run: the host's timer
+// drives it instead, every 16 ms while the editor exists, and without the
+// host's timer-support there is no editor. On Windows the host's own message
+// loop delivers JUCE's window messages, as for the VST3.
 #pragma once
 
 #include <clap/ext/gui.h>
@@ -15,10 +17,18 @@ namespace marrowtone::clap
 class EmbeddedEditor
 {
 public:
-    EmbeddedEditor (juce::AudioProcessor& processor, const clap_host_t& host, const clap_host_timer_support_t& timers);
+    // The window system this build embeds into (CLAP_WINDOW_API_X11 or
+    // CLAP_WINDOW_API_WIN32).
+    static const char* const windowApi;
+
+    // Whether the editor can run with what the host offers: on Linux only
+    // with its timers (null when it has none usable).
+    static bool canRunWith (const clap_host_timer_support_t* timers);
+
+    EmbeddedEditor (juce::AudioProcessor& processor, const clap_host_t& host, const clap_host_timer_support_t* timers);
     ~EmbeddedEditor();
 
-    // False when the host refused the timer; the editor is then not usable.
+    // False when the host refused a needed timer; the editor is then not usable.
     bool isRunning() const;
 
     bool setParent (const clap_window_t& window);
@@ -37,7 +47,7 @@ public:
 
 private:
     const clap_host_t& host;
-    const clap_host_timer_support_t& timers;
+    const clap_host_timer_support_t* timers;
     clap_id timerId = CLAP_INVALID_ID;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

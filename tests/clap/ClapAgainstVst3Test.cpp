@@ -1,6 +1,7 @@
 // The CLAP and the VST3 are the same plug-in to a user: the same latency, the
 // same sound, and one project state that either of them saves and the other
 // opens. The VST3 is loaded through JUCE's own VST3 hosting.
+#include "BuiltBundles.h"
 #include "ClapTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,7 +21,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (double sampleRate)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, MARROWTONE_VST3_BUNDLE);
+    format.findAllTypesForFile (types, built_bundles::builtVst3PluginFile());
     if (types.size() != 1)
         return {};
 

@@ -441,6 +441,9 @@ TEST_F (ClapProcess, GivesFiniteOutputWhateverNonFiniteInputArrives)
 
 TEST_F (ClapProcess, AllocatesNothingOnTheAudioThread)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows DLL calls the C runtime itself, past this program's counter; the Linux build checks it";
+#endif
     ClapInstance instance (*library, host);
     ASSERT_TRUE (instance.activate (48000.0, 512));
 

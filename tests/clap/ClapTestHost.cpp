@@ -3,10 +3,49 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace clap_test
 {
+namespace
+{
+#if defined(_WIN32)
+void* openLibrary (const std::string& path, std::string& error)
+{
+    auto* const module = LoadLibraryA (path.c_str());
+    if (module == nullptr)
+        error = "LoadLibrary failed with error " + std::to_string (GetLastError());
+    return static_cast<void*> (module);
+}
+
+void* findSymbol (void* handle, const char* name)
+{
+    return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name));
+}
+
+void closeLibrary (void* handle) { FreeLibrary (static_cast<HMODULE> (handle)); }
+#else
+void* openLibrary (const std::string& path, std::string& error)
+{
+    // RTLD_NOW: every symbol the library uses must resolve now, as in the
+    // strictest hosts.
+    auto* const handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        error = dlerror();
+    return handle;
+}
+
+void* findSymbol (void* handle, const char* name) { return dlsym (handle, name); }
+
+void closeLibrary (void* handle) { dlclose (handle); }
+#endif
+} // namespace
+
 std::string builtClapPath()
 {
     const auto* fromEnvironment = std::getenv ("MARROWTONE_CLAP_BUNDLE");
@@ -15,16 +54,11 @@ std::string builtClapPath()
 
 ClapLibrary::ClapLibrary (const std::string& path)
 {
-    // RTLD_NOW: every symbol the library uses must resolve now, as in the
-    // strictest hosts.
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = openLibrary (path, error);
     if (handle == nullptr)
-    {
-        error = dlerror();
         return;
-    }
 
-    entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+    entry = static_cast<const clap_plugin_entry_t*> (findSymbol (handle, "clap_entry"));
     if (entry == nullptr || !clap_version_is_compatible (entry->clap_version) || !entry->init (path.c_str()))
     {
         error = "no usable clap_entry";
@@ -40,10 +74,10 @@ ClapLibrary::~ClapLibrary()
     if (entry != nullptr)
         entry->deinit();
     if (handle != nullptr)
-        dlclose (handle);
+        closeLibrary (handle);
 }
 
-void* ClapLibrary::symbol (const char* name) const { return handle != nullptr ? dlsym (handle, name) : nullptr; }
+void* ClapLibrary::symbol (const char* name) const { return handle != nullptr ? findSymbol (handle, name) : nullptr; }
 
 InputEvents::InputEvents()
 {

@@ -4,6 +4,7 @@
 // round trip. The package checks run the same tests on the bundles taken out
 // of the Debian package, named by MARROWTONE_VST3_BUNDLE and
 // MARROWTONE_LV2_FOLDER in the environment.
+#include "BuiltBundles.h"
 #include "DelayMeasurement.h"
 #include "ParameterTable.h"
 #include "SignalAnalysis.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+using namespace built_bundles;
 
 namespace
 {
@@ -28,23 +31,6 @@ std::string formatName (const testing::TestParamInfo<Format>& info)
     return info.param == Format::vst3 ? "VST3" : "LV2";
 }
 
-juce::String bundlePath (const char* variable, const char* builtPath)
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable (variable, {});
-    return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (builtPath);
-}
-
-// What to give JUCE's VST3 hosting: the bundle on Linux, but on Windows
-// JUCE 7.0.5 opens only the library inside it.
-juce::String vst3PluginFile (const juce::String& bundle)
-{
-#ifdef _WIN32
-    return juce::File (bundle).getChildFile ("Contents/x86_64-win/Marrowtone.vst3").getFullPathName();
-#else
-    return bundle;
-#endif
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate = rate)
 {
     std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
@@ -52,7 +38,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sam
     if (format == Format::vst3)
     {
         pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        pluginFormat->findAllTypesForFile (types, vst3PluginFile (bundlePath ("MARROWTONE_VST3_BUNDLE", MARROWTONE_VST3_BUNDLE)));
+        pluginFormat->findAllTypesForFile (types, builtVst3PluginFile());
     }
 #if JUCE_PLUGINHOST_LV2
     else
