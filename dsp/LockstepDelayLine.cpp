@@ -41,7 +41,7 @@ forcedinline void storeFrame (Lanes<lanes> values, float* const* channels, int n
 } // namespace
 
 LockstepDelayLine::LockstepDelayLine (float maximumDelayMs, double rate) :
-    frames ((size_t) (delayRingLength (maximumDelayMs, rate) * maxChannels), 0.0f),
+    frames ((size_t) ((delayRingLength (maximumDelayMs, rate) + mirroredFrames) * maxChannels), 0.0f),
     length (delayRingLength (maximumDelayMs, rate)),
     maxDelayMs ((double) maximumDelayMs),
     sampleRate (rate)
@@ -107,6 +107,12 @@ forcedinline void LockstepDelayLine::writeFrame (float* const* channels, int n) 
     auto* frame = frames.data() + (size_t) (writeIndex * maxChannels);
     frame[0] = channels[0][n];
     frame[1] = lanes == 1 ? 0.0f : channels[lanes - 1][n];
+    if (writeIndex < mirroredFrames)
+    {
+        auto* mirror = frame + length * maxChannels;
+        mirror[0] = frame[0];
+        mirror[1] = frame[1];
+    }
     if (++writeIndex == length)
         writeIndex = 0;
 }
@@ -121,7 +127,7 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
     // Where each read falls, and its weights, once for all channels: in loops
     // of their own, so they run on whole vectors.
     double t[delayStretchLength];
-    int firstNode[delayStretchLength];
+    int firstFrame[delayStretchLength];
     for (int i = 0; i < count; ++i)
     {
         auto writtenUpTo = firstWrite + i + 1;
@@ -134,7 +140,11 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
 
         const auto index = (int) position;
         t[i] = position - index + 2.0;
-        firstNode[i] = index - 2;
+
+        // The window starts two nodes before index; wrapped once, it runs on
+        // into the mirrored tail rather than round to the start of the ring.
+        const auto firstNode = index < 2 ? index - 2 + length : index - 2;
+        firstFrame[i] = firstNode * maxChannels;
     }
 
     ScaledLagrangeWeights weights[delayStretchLength];
@@ -144,19 +154,11 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
     const auto* ring = frames.data();
     for (int i = 0; i < count; ++i)
     {
-        // Nodes y0 ... y5 sit at firstNode ... firstNode + 5, wrapped into the ring.
-        int nodes[6];
-        for (int node = 0; node < 6; ++node)
-        {
-            auto nodeIndex = firstNode[i] + node;
-            nodeIndex = nodeIndex < 0 ? nodeIndex + length : (nodeIndex >= length ? nodeIndex - length : nodeIndex);
-            nodes[node] = nodeIndex * maxChannels;
-        }
-
+        const auto* nodes = ring + firstFrame[i];
         const auto sum = scaledLagrangeSum (weights[i],
-                                            loadFrame<lanes> (ring + nodes[0]), loadFrame<lanes> (ring + nodes[1]),
-                                            loadFrame<lanes> (ring + nodes[2]), loadFrame<lanes> (ring + nodes[3]),
-                                            loadFrame<lanes> (ring + nodes[4]), loadFrame<lanes> (ring + nodes[5]));
+                                            loadFrame<lanes> (nodes), loadFrame<lanes> (nodes + maxChannels),
+                                            loadFrame<lanes> (nodes + 2 * maxChannels), loadFrame<lanes> (nodes + 3 * maxChannels),
+                                            loadFrame<lanes> (nodes + 4 * maxChannels), loadFrame<lanes> (nodes + 5 * maxChannels));
         storeFrame<lanes> (sum * lagrangeScale, channels, start + i);
     }
 }
