@@ -53,15 +53,6 @@ forcedinline double LockstepDelayLine::delayInSamples (double delayMs) const noe
     return limitedDelayInSamples (delayMs, maxDelayMs, sampleRate);
 }
 
-MARROWTONE_WIDE_VECTOR_CLONES
-void LockstepDelayLine::processSamples (float* const* channels, int numChannels, const double* delaysMs, int numSamples) noexcept
-{
-    if (numChannels >= maxChannels)
-        processLanes<maxChannels> (channels, delaysMs, numSamples);
-    else if (numChannels == 1)
-        processLanes<1> (channels, delaysMs, numSamples);
-}
-
 template <int lanes>
 forcedinline void LockstepDelayLine::processLanes (float* const* channels, const double* delaysMs, int numSamples) noexcept
 {
@@ -161,5 +152,16 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
                                             loadFrame<lanes> (nodes + 4 * maxChannels), loadFrame<lanes> (nodes + 5 * maxChannels));
         storeFrame<lanes> (sum * lagrangeScale, channels, start + i);
     }
+}
+
+// After the kernels, so that both of its compilations take them in whole:
+// a kernel called rather than inlined runs the baseline code.
+MARROWTONE_WIDE_VECTOR_CLONES
+void LockstepDelayLine::processSamples (float* const* channels, int numChannels, const double* delaysMs, int numSamples) noexcept
+{
+    if (numChannels >= maxChannels)
+        processLanes<maxChannels> (channels, delaysMs, numSamples);
+    else if (numChannels == 1)
+        processLanes<1> (channels, delaysMs, numSamples);
 }
 } // namespace marrowtone
