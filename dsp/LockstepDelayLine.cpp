@@ -61,13 +61,14 @@ forcedinline void LockstepDelayLine::processLanes (float* const* channels, const
         const auto count = juce::jmin (delayStretchLength, numSamples - start);
         const auto* delays = delaysMs + start;
 
+        // Two loops without an early exit, so that each runs on whole vectors.
         double delaySamples[delayStretchLength];
+        for (int i = 0; i < count; ++i)
+            delaySamples[i] = delayInSamples (delays[i]);
+
         auto windowsInThePast = true;
         for (int i = 0; i < count; ++i)
-        {
-            delaySamples[i] = delayInSamples (delays[i]);
-            windowsInThePast = windowsInThePast && readWindowStaysInThePast (delaySamples[i], length);
-        }
+            windowsInThePast &= readWindowStaysInThePast (delaySamples[i], length);
 
         if (windowsInThePast)
         {
