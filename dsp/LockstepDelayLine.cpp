@@ -81,7 +81,7 @@ forcedinline void LockstepDelayLine::processLanes (float* const* channels, const
             if (std::isnan (delaySamples[i]))
             {
                 // The sample is still stored; only its read is silent.
-                writeFrame<lanes> (channels, start + i);
+                writeFrames<lanes> (channels, start + i, 1);
                 for (int channel = 0; channel < lanes; ++channel)
                     channels[channel][start + i] = 0.0f;
             }
@@ -94,27 +94,38 @@ forcedinline void LockstepDelayLine::processLanes (float* const* channels, const
 }
 
 template <int lanes>
-forcedinline void LockstepDelayLine::writeFrame (float* const* channels, int n) noexcept
+forcedinline void LockstepDelayLine::writeFrames (float* const* channels, int start, int count) noexcept
 {
-    auto* frame = frames.data() + (size_t) (writeIndex * maxChannels);
-    frame[0] = channels[0][n];
-    frame[1] = lanes == 1 ? 0.0f : channels[lanes - 1][n];
-    if (writeIndex < mirroredFrames)
+    // In at most two runs, split where the ring wraps, so that each is a plain
+    // copy rather than a wrap test per frame.
+    for (int written = 0; written < count;)
     {
-        auto* mirror = frame + length * maxChannels;
-        mirror[0] = frame[0];
-        mirror[1] = frame[1];
+        const auto run = juce::jmin (count - written, length - writeIndex);
+        auto* ring = frames.data();
+        const auto* first = channels[0] + start + written;
+        const auto* second = channels[lanes - 1] + start + written;
+        for (int i = 0; i < run; ++i)
+        {
+            ring[(writeIndex + i) * maxChannels] = first[i];
+            ring[(writeIndex + i) * maxChannels + 1] = lanes == 1 ? 0.0f : second[i];
+        }
+
+        const auto mirroredEnd = juce::jmin (writeIndex + run, mirroredFrames) * maxChannels;
+        for (int sample = writeIndex * maxChannels; sample < mirroredEnd; ++sample)
+            ring[length * maxChannels + sample] = ring[sample];
+
+        writeIndex += run;
+        if (writeIndex == length)
+            writeIndex = 0;
+        written += run;
     }
-    if (++writeIndex == length)
-        writeIndex = 0;
 }
 
 template <int lanes>
 forcedinline void LockstepDelayLine::processStretch (float* const* channels, int start, const double* delaySamples, int count) noexcept
 {
     const auto firstWrite = writeIndex;
-    for (int i = 0; i < count; ++i)
-        writeFrame<lanes> (channels, start + i);
+    writeFrames<lanes> (channels, start, count);
 
     // Where each read falls, and its weights, once for all channels: in loops
     // of their own, so they run on whole vectors.

@@ -34,9 +34,10 @@ private:
     template <int lanes>
     void processStretch (float* const* channels, int start, const double* delaySamples, int count) noexcept;
 
-    // Stores one frame, the second lane silent when there is one channel.
+    // Stores count frames from sample start on, the second lane silent when
+    // there is one channel.
     template <int lanes>
-    void writeFrame (float* const* channels, int n) noexcept;
+    void writeFrames (float* const* channels, int start, int count) noexcept;
 
     double delayInSamples (double delayMs) const noexcept;
 

@@ -344,8 +344,8 @@ row dsp/LockstepDelayLine.cpp "tape motion: the interpolation nodes come in orde
     'loadFrame<lanes> (nodes + 5 * maxChannels), loadFrame<lanes> (nodes + 4 * maxChannels)'
 row dsp/LockstepDelayLine.cpp "tape motion: a window past the ring's end reads the mirrored start" \
     'VariableDelayLine.BlockFormsEqualTheSampleFormAndAllMatchThePlainRead:TapeMotion.*' \
-    'if (writeIndex < mirroredFrames)' \
-    'if (writeIndex < 2)'
+    'juce::jmin (writeIndex + run, mirroredFrames) * maxChannels' \
+    'juce::jmin (writeIndex + run, 2) * maxChannels'
 row dsp/LockstepDelayLine.cpp "tape motion: each channel reads its own lane" \
     'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:VariableDelayLine.BlockForms*' \
     'return makePair ((double) frame[0], (double) frame[1]);' \
