@@ -41,7 +41,7 @@ forcedinline void storeFrame (Lanes<lanes> values, float* const* channels, int n
 } // namespace
 
 LockstepDelayLine::LockstepDelayLine (float maximumDelayMs, double rate) :
-    frames ((size_t) (delayRingLength (maximumDelayMs, rate) * maxChannels), 0.0f),
+    frames ((size_t) ((delayRingLength (maximumDelayMs, rate) + mirroredFrames) * maxChannels), 0.0f),
     length (delayRingLength (maximumDelayMs, rate)),
     maxDelayMs ((double) maximumDelayMs),
     sampleRate (rate)
@@ -53,15 +53,6 @@ forcedinline double LockstepDelayLine::delayInSamples (double delayMs) const noe
     return limitedDelayInSamples (delayMs, maxDelayMs, sampleRate);
 }
 
-MARROWTONE_WIDE_VECTOR_CLONES
-void LockstepDelayLine::processSamples (float* const* channels, int numChannels, const double* delaysMs, int numSamples) noexcept
-{
-    if (numChannels >= maxChannels)
-        processLanes<maxChannels> (channels, delaysMs, numSamples);
-    else if (numChannels == 1)
-        processLanes<1> (channels, delaysMs, numSamples);
-}
-
 template <int lanes>
 forcedinline void LockstepDelayLine::processLanes (float* const* channels, const double* delaysMs, int numSamples) noexcept
 {
@@ -70,13 +61,14 @@ forcedinline void LockstepDelayLine::processLanes (float* const* channels, const
         const auto count = juce::jmin (delayStretchLength, numSamples - start);
         const auto* delays = delaysMs + start;
 
+        // Two loops without an early exit, so that each runs on whole vectors.
         double delaySamples[delayStretchLength];
+        for (int i = 0; i < count; ++i)
+            delaySamples[i] = delayInSamples (delays[i]);
+
         auto windowsInThePast = true;
         for (int i = 0; i < count; ++i)
-        {
-            delaySamples[i] = delayInSamples (delays[i]);
-            windowsInThePast = windowsInThePast && readWindowStaysInThePast (delaySamples[i], length);
-        }
+            windowsInThePast &= readWindowStaysInThePast (delaySamples[i], length);
 
         if (windowsInThePast)
         {
@@ -89,7 +81,7 @@ forcedinline void LockstepDelayLine::processLanes (float* const* channels, const
             if (std::isnan (delaySamples[i]))
             {
                 // The sample is still stored; only its read is silent.
-                writeFrame<lanes> (channels, start + i);
+                writeFrames<lanes> (channels, start + i, 1);
                 for (int channel = 0; channel < lanes; ++channel)
                     channels[channel][start + i] = 0.0f;
             }
@@ -102,26 +94,43 @@ forcedinline void LockstepDelayLine::processLanes (float* const* channels, const
 }
 
 template <int lanes>
-forcedinline void LockstepDelayLine::writeFrame (float* const* channels, int n) noexcept
+forcedinline void LockstepDelayLine::writeFrames (float* const* channels, int start, int count) noexcept
 {
-    auto* frame = frames.data() + (size_t) (writeIndex * maxChannels);
-    frame[0] = channels[0][n];
-    frame[1] = lanes == 1 ? 0.0f : channels[lanes - 1][n];
-    if (++writeIndex == length)
-        writeIndex = 0;
+    // In at most two runs, split where the ring wraps, so that each is a plain
+    // copy rather than a wrap test per frame.
+    for (int written = 0; written < count;)
+    {
+        const auto run = juce::jmin (count - written, length - writeIndex);
+        auto* ring = frames.data();
+        const auto* first = channels[0] + start + written;
+        const auto* second = channels[lanes - 1] + start + written;
+        for (int i = 0; i < run; ++i)
+        {
+            ring[(writeIndex + i) * maxChannels] = first[i];
+            ring[(writeIndex + i) * maxChannels + 1] = lanes == 1 ? 0.0f : second[i];
+        }
+
+        const auto mirroredEnd = juce::jmin (writeIndex + run, mirroredFrames) * maxChannels;
+        for (int sample = writeIndex * maxChannels; sample < mirroredEnd; ++sample)
+            ring[length * maxChannels + sample] = ring[sample];
+
+        writeIndex += run;
+        if (writeIndex == length)
+            writeIndex = 0;
+        written += run;
+    }
 }
 
 template <int lanes>
 forcedinline void LockstepDelayLine::processStretch (float* const* channels, int start, const double* delaySamples, int count) noexcept
 {
     const auto firstWrite = writeIndex;
-    for (int i = 0; i < count; ++i)
-        writeFrame<lanes> (channels, start + i);
+    writeFrames<lanes> (channels, start, count);
 
     // Where each read falls, and its weights, once for all channels: in loops
     // of their own, so they run on whole vectors.
     double t[delayStretchLength];
-    int firstNode[delayStretchLength];
+    int firstFrame[delayStretchLength];
     for (int i = 0; i < count; ++i)
     {
         auto writtenUpTo = firstWrite + i + 1;
@@ -134,7 +143,11 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
 
         const auto index = (int) position;
         t[i] = position - index + 2.0;
-        firstNode[i] = index - 2;
+
+        // The window starts two nodes before index; wrapped once, it runs on
+        // into the mirrored tail rather than round to the start of the ring.
+        const auto firstNode = index < 2 ? index - 2 + length : index - 2;
+        firstFrame[i] = firstNode * maxChannels;
     }
 
     ScaledLagrangeWeights weights[delayStretchLength];
@@ -144,20 +157,23 @@ forcedinline void LockstepDelayLine::processStretch (float* const* channels, int
     const auto* ring = frames.data();
     for (int i = 0; i < count; ++i)
     {
-        // Nodes y0 ... y5 sit at firstNode ... firstNode + 5, wrapped into the ring.
-        int nodes[6];
-        for (int node = 0; node < 6; ++node)
-        {
-            auto nodeIndex = firstNode[i] + node;
-            nodeIndex = nodeIndex < 0 ? nodeIndex + length : (nodeIndex >= length ? nodeIndex - length : nodeIndex);
-            nodes[node] = nodeIndex * maxChannels;
-        }
-
+        const auto* nodes = ring + firstFrame[i];
         const auto sum = scaledLagrangeSum (weights[i],
-                                            loadFrame<lanes> (ring + nodes[0]), loadFrame<lanes> (ring + nodes[1]),
-                                            loadFrame<lanes> (ring + nodes[2]), loadFrame<lanes> (ring + nodes[3]),
-                                            loadFrame<lanes> (ring + nodes[4]), loadFrame<lanes> (ring + nodes[5]));
+                                            loadFrame<lanes> (nodes), loadFrame<lanes> (nodes + maxChannels),
+                                            loadFrame<lanes> (nodes + 2 * maxChannels), loadFrame<lanes> (nodes + 3 * maxChannels),
+                                            loadFrame<lanes> (nodes + 4 * maxChannels), loadFrame<lanes> (nodes + 5 * maxChannels));
         storeFrame<lanes> (sum * lagrangeScale, channels, start + i);
     }
+}
+
+// After the kernels, so that both of its compilations take them in whole:
+// a kernel called rather than inlined runs the baseline code.
+MARROWTONE_WIDE_VECTOR_CLONES
+void LockstepDelayLine::processSamples (float* const* channels, int numChannels, const double* delaysMs, int numSamples) noexcept
+{
+    if (numChannels >= maxChannels)
+        processLanes<maxChannels> (channels, delaysMs, numSamples);
+    else if (numChannels == 1)
+        processLanes<1> (channels, delaysMs, numSamples);
 }
 } // namespace marrowtone

@@ -34,14 +34,20 @@ private:
     template <int lanes>
     void processStretch (float* const* channels, int start, const double* delaySamples, int count) noexcept;
 
-    // Stores one frame, the second lane silent when there is one channel.
+    // Stores count frames from sample start on, the second lane silent when
+    // there is one channel.
     template <int lanes>
-    void writeFrame (float* const* channels, int n) noexcept;
+    void writeFrames (float* const* channels, int start, int count) noexcept;
 
     double delayInSamples (double delayMs) const noexcept;
 
+    // A window wrapped once at its start may still run up to this many frames
+    // past the ring's end, so the ring's first frames are written a second
+    // time after its last, and a window's six nodes are always read in a row.
+    static constexpr int mirroredFrames = 6;
+
     // length frames of maxChannels samples each, the channels interleaved so
-    // that one load fetches a node of every lane.
+    // that one load fetches a node of every lane, then the mirrored frames.
     std::vector<float> frames;
     int length;
     int writeIndex = 0;

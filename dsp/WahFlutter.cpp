@@ -5,6 +5,7 @@
 
 #include "LockstepDelayLine.h"
 #include "SineGenerator.h"
+#include "VectorClones.h"
 
 #include <juce_core/juce_core.h>
 
@@ -60,6 +61,7 @@ double WahFlutter::centreDelayInSamples (double sampleRate)
 // Out of line so the owned types are complete where they are destroyed.
 WahFlutter::~WahFlutter() = default;
 
+MARROWTONE_WIDE_VECTOR_CLONES
 void WahFlutter::processChannels (float* const* channels, int numChannels, int numSamples, float wow, float flutter)
 {
     // Without a channel nothing moves, not even the oscillators.

@@ -340,8 +340,12 @@ row dsp/WahFlutter.cpp "tape motion: both channels wobble on the one modulator" 
     'wowDelay->processSamples (stretch, 1,'
 row dsp/LockstepDelayLine.cpp "tape motion: the interpolation nodes come in order" \
     'VariableDelayLine.BlockFormsEqualTheSampleFormAndAllMatchThePlainRead:TapeMotion.*' \
-    'loadFrame<lanes> (ring + nodes[4]), loadFrame<lanes> (ring + nodes[5])' \
-    'loadFrame<lanes> (ring + nodes[5]), loadFrame<lanes> (ring + nodes[4])'
+    'loadFrame<lanes> (nodes + 4 * maxChannels), loadFrame<lanes> (nodes + 5 * maxChannels)' \
+    'loadFrame<lanes> (nodes + 5 * maxChannels), loadFrame<lanes> (nodes + 4 * maxChannels)'
+row dsp/LockstepDelayLine.cpp "tape motion: a window past the ring's end reads the mirrored start" \
+    'VariableDelayLine.BlockFormsEqualTheSampleFormAndAllMatchThePlainRead:TapeMotion.*' \
+    'juce::jmin (writeIndex + run, mirroredFrames) * maxChannels' \
+    'juce::jmin (writeIndex + run, 2) * maxChannels'
 row dsp/LockstepDelayLine.cpp "tape motion: each channel reads its own lane" \
     'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:VariableDelayLine.BlockForms*' \
     'return makePair ((double) frame[0], (double) frame[1]);' \
