@@ -10,7 +10,7 @@
 
 #include "FloatLanes.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
@@ -80,7 +80,8 @@ public:
             }
         }
 
-        // JUCE's IIRFilter clears tiny states after every block.
+        // JUCE's IIRFilter clears tiny states after every block (on processors
+        // whose denormals are slow; elsewhere the flush-to-zero mode does).
         for (size_t k = 0; k < count; ++k)
         {
             for (size_t lane = 0; lane < numLanes; ++lane)
@@ -103,7 +104,7 @@ private:
 
     static float snappedToZero (float value) noexcept
     {
-        JUCE_SNAP_TO_ZERO (value);
+        juce::dsp::util::snapToZero (value);
         return value;
     }
 

@@ -4,7 +4,7 @@
 # Safe to run again: with everything present it does nothing, not even an
 # `apt-get update`, and it never upgrades a package that is installed.
 # Usage: tools/install-dependencies.sh [GROUP...]   (the base set, plus the
-# named groups below: windows, wine, calf)
+# named groups below: windows, wine, calf, arm64)
 set -euo pipefail
 
 packages=(
@@ -27,6 +27,7 @@ packages=(
     clang-14 libclang-rt-14-dev llvm-14
 )
 
+foreign_architectures=()
 for group in "$@"; do
     case $group in
         # the cross-compiler for build-windows/ and NSIS for its installer
@@ -37,8 +38,37 @@ for group in "$@"; do
         wine) packages+=(wine wine64 unzip) ;;
         # the peer the benchmarks time Marrowtone against (tools/compare-with-calf.sh)
         calf) packages+=(calf-plugins) ;;
+        # the aarch64 cross-compiler, the aarch64 builds of the libraries JUCE
+        # links (multiarch, beside the amd64 ones) and qemu to run what it
+        # builds (tools/build-arm64.sh, tools/run-arm64-tests.sh). A library
+        # installed for two architectures must be the same version in both,
+        # so apt may bring amd64 ones (libc6, libpng16-16, ...) up to the
+        # archive's version first; it removes nothing.
+        arm64) foreign_architectures+=(arm64)
+               packages+=(g++-aarch64-linux-gnu qemu-user-static
+                          libfreetype-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64 libxrandr-dev:arm64
+                          libxinerama-dev:arm64 libxcursor-dev:arm64 libxext-dev:arm64 libfontconfig-dev:arm64
+                          libflac-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64
+                          # the CLAP editor tests press keys through XTest
+                          libxtst-dev:arm64
+                          # what dpkg-shlibdeps reads the C++ runtime's dependency from
+                          libstdc++6:arm64) ;;
         *) echo "Unknown package group: $group" >&2; exit 2 ;;
     esac
+done
+
+sudo_if_needed=()
+[ "$(id -u)" -eq 0 ] || sudo_if_needed=(sudo)
+
+# Packages of another architecture come from the same archive once dpkg
+# accepts that architecture; apt then needs fresh lists that include it.
+update_needed=false
+for architecture in "${foreign_architectures[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        echo "Adding the $architecture architecture to dpkg"
+        "${sudo_if_needed[@]}" dpkg --add-architecture "$architecture"
+        update_needed=true
+    fi
 done
 
 missing=()
@@ -46,15 +76,14 @@ for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && ! $update_needed; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
-sudo_if_needed=()
-[ "$(id -u)" -eq 0 ] || sudo_if_needed=(sudo)
 # Waits for another apt or an unattended upgrade to finish instead of failing
 # at once; --no-upgrade keeps every package that is already there as it is.
 apt_get=("${sudo_if_needed[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=900)
 "${apt_get[@]}" update
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
 "${apt_get[@]}" install -y --no-install-recommends --no-upgrade "${missing[@]}"

@@ -316,23 +316,34 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3, 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3), formatName);
 #endif
 
-// A project saved on Windows must open on Linux and the other way round, and
-// both builds must sound the same. tools/run-windows-tests.sh runs the Linux
-// and the Windows (under Wine) host checks on one exchange folder, named by
-// MARROWTONE_EXCHANGE_FOLDER: each build saves a state and a render there,
-// and each checks those the other saved.
+// A project saved on Windows must open on Linux and the other way round, as
+// must one saved on an x86-64 machine on an ARM one, and all builds must
+// sound the same. tools/run-windows-tests.sh and tools/run-arm64-tests.sh
+// run the host checks of two builds (under Wine or qemu) on one exchange
+// folder, named by MARROWTONE_EXCHANGE_FOLDER: each build saves a state and
+// a render there under its own platform's name, and opens those of every
+// other platform it finds.
 namespace
 {
-#ifdef _WIN32
-constexpr auto thisPlatform = "windows", otherPlatform = "linux";
-#else
-constexpr auto thisPlatform = "linux", otherPlatform = "windows";
-#endif
+constexpr auto thisPlatform = MARROWTONE_PLATFORM;
 
-juce::File exchangeFile (const char* platform, const char* kind)
+juce::File exchangeFolder()
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("MARROWTONE_EXCHANGE_FOLDER", {});
-    return juce::File (folder).getChildFile (juce::String (kind) + "-" + platform);
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("MARROWTONE_EXCHANGE_FOLDER", {}));
+}
+
+juce::File exchangeFile (const juce::String& platform, const char* kind)
+{
+    return exchangeFolder().getChildFile (juce::String (kind) + "-" + platform);
+}
+
+juce::StringArray otherPlatformsInExchange()
+{
+    juce::StringArray platforms;
+    for (const auto& state : exchangeFolder().findChildFiles (juce::File::findFiles, false, "state-*"))
+        if (const auto platform = state.getFileName().fromFirstOccurrenceOf ("state-", false, false); platform != thisPlatform)
+            platforms.add (platform);
+    return platforms;
 }
 
 bool exchangeFolderGiven()
@@ -342,7 +353,7 @@ bool exchangeFolderGiven()
 
 } // namespace
 
-TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
+TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatforms)
 {
     if (!exchangeFolderGiven())
         GTEST_SKIP() << "MARROWTONE_EXCHANGE_FOLDER is not set";
@@ -363,35 +374,42 @@ TEST (CrossPlatform, SavesAStateAndARenderForTheOtherPlatform)
     ASSERT_TRUE (exchangeFile (thisPlatform, "render").replaceWithData (floats.getData(), floats.getDataSize()));
 }
 
-TEST (CrossPlatform, OpensTheStateAndMatchesTheRenderOfTheOtherPlatform)
+TEST (CrossPlatform, OpensTheStatesAndMatchesTheRendersOfTheOtherPlatforms)
 {
     if (!exchangeFolderGiven())
         GTEST_SKIP() << "MARROWTONE_EXCHANGE_FOLDER is not set";
 
-    juce::MemoryBlock state;
-    ASSERT_TRUE (exchangeFile (otherPlatform, "state").loadFileAsData (state)) << "no state saved by the " << otherPlatform << " build";
-    auto plugin = loadPlugin (Format::vst3);
-    ASSERT_NE (plugin, nullptr);
-    expectRecalledValuesAfterRestoring (*plugin, state);
+    const auto others = otherPlatformsInExchange();
+    ASSERT_FALSE (others.isEmpty()) << "no state saved by another platform's build in " << exchangeFolder().getFullPathName();
 
-    juce::MemoryBlock theirs;
-    ASSERT_TRUE (exchangeFile (otherPlatform, "render").loadFileAsData (theirs)) << "no render by the " << otherPlatform << " build";
-    auto ours = makeTwoToneSignal (rate);
-    ASSERT_EQ (theirs.getSize(), sizeof (float) * 2 * (size_t) ours.getNumSamples());
-    auto rendering = loadPlugin (Format::vst3);
-    ASSERT_NE (rendering, nullptr);
-    renderWithComparisonSettings (*rendering, ours);
-
-    // The hiss (-80 dB) differs from instance to instance, so the two renders
-    // are compared as a listener would: same waveform, same level.
-    for (int c = 0; c < 2; ++c)
+    for (const auto& otherPlatform : others)
     {
-        const auto* other = static_cast<const float*> (theirs.getData()) + (size_t) c * (size_t) ours.getNumSamples();
-        const auto* mine = ours.getReadPointer (c);
-        const auto length = (size_t) ours.getNumSamples();
-        EXPECT_GT (rmsOf (mine, length), 0.05) << "channel " << c;
-        EXPECT_GT (correlationOf (mine, other, length), 0.99999) << "channel " << c;
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (rmsOf (mine, length) / rmsOf (other, length)), 0.0, 0.01)
-            << "channel " << c;
+        SCOPED_TRACE ("the " + otherPlatform.toStdString() + " build's state and render");
+        juce::MemoryBlock state;
+        ASSERT_TRUE (exchangeFile (otherPlatform, "state").loadFileAsData (state));
+        auto plugin = loadPlugin (Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        expectRecalledValuesAfterRestoring (*plugin, state);
+
+        juce::MemoryBlock theirs;
+        ASSERT_TRUE (exchangeFile (otherPlatform, "render").loadFileAsData (theirs)) << "no render";
+        auto ours = makeTwoToneSignal (rate);
+        ASSERT_EQ (theirs.getSize(), sizeof (float) * 2 * (size_t) ours.getNumSamples());
+        auto rendering = loadPlugin (Format::vst3);
+        ASSERT_NE (rendering, nullptr);
+        renderWithComparisonSettings (*rendering, ours);
+
+        // The hiss (-80 dB) differs from instance to instance, so the two renders
+        // are compared as a listener would: same waveform, same level.
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* other = static_cast<const float*> (theirs.getData()) + (size_t) c * (size_t) ours.getNumSamples();
+            const auto* mine = ours.getReadPointer (c);
+            const auto length = (size_t) ours.getNumSamples();
+            EXPECT_GT (rmsOf (mine, length), 0.05) << "channel " << c;
+            EXPECT_GT (correlationOf (mine, other, length), 0.99999) << "channel " << c;
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (rmsOf (mine, length) / rmsOf (other, length)), 0.0, 0.01)
+                << "channel " << c;
+        }
     }
 }

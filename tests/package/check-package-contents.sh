@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Reads the built Debian package without installing it: its control fields
 # and its file list must be exactly what a user of the plug-in needs.
-# Usage: check-package-contents.sh PACKAGE.deb VERSION
+# Usage: check-package-contents.sh PACKAGE.deb VERSION [ARCHITECTURE]
+# (Debian's name for the processor, amd64 unless given: arm64 for aarch64)
 set -euo pipefail
 
 deb=$1
 version=$2
+architecture=${3:-amd64}
+# The library folder of that architecture, and the processor's name JUCE
+# gives the VST3's folder for it.
+multiarch=$(dpkg-architecture -f -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
+processor=$(dpkg-architecture -f -a "$architecture" -qDEB_HOST_GNU_CPU 2>/dev/null)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = marrowtone ] || fail "package name is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "version is '$(field Version)'"
-[ "$(field Architecture)" = amd64 ] || fail "architecture is '$(field Architecture)'"
+[ "$(field Architecture)" = "$architecture" ] || fail "architecture is '$(field Architecture)'"
 [ "$(field Section)" = sound ] || fail "section is '$(field Section)'"
 [ "$(field Priority)" = optional ] || fail "priority is '$(field Priority)'"
 description=$(field Description)
@@ -28,7 +34,7 @@ done
 
 # Directories shared with other packages are listed too; dpkg owns only the
 # files and the folders that are the plug-in's own.
-expected=$(cat <<'FILES'
+expected=$(cat <<FILES
 ./usr/
 ./usr/bin/
 ./usr/bin/marrowtone
@@ -45,11 +51,11 @@ expected=$(cat <<'FILES'
 ./usr/lib/vst3/
 ./usr/lib/vst3/Marrowtone.vst3/
 ./usr/lib/vst3/Marrowtone.vst3/Contents/
-./usr/lib/vst3/Marrowtone.vst3/Contents/x86_64-linux/
-./usr/lib/vst3/Marrowtone.vst3/Contents/x86_64-linux/Marrowtone.so
-./usr/lib/x86_64-linux-gnu/
-./usr/lib/x86_64-linux-gnu/marrowtone/
-./usr/lib/x86_64-linux-gnu/marrowtone/Marrowtone.clap
+./usr/lib/vst3/Marrowtone.vst3/Contents/$processor-linux/
+./usr/lib/vst3/Marrowtone.vst3/Contents/$processor-linux/Marrowtone.so
+./usr/lib/$multiarch/
+./usr/lib/$multiarch/marrowtone/
+./usr/lib/$multiarch/marrowtone/Marrowtone.clap
 ./usr/share/
 ./usr/share/applications/
 ./usr/share/applications/marrowtone.desktop
@@ -72,7 +78,7 @@ expected=$(cat <<'FILES'
 FILES
 )
 actual=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | sort)
-diff <(echo "$expected") <(echo "$actual") || fail "the package's files differ from the list above (- expected, + packaged)"
+diff <(sort <<<"$expected") <(echo "$actual") || fail "the package's files differ from the list above (- expected, + packaged)"
 
 # Every entry belongs to root, the programs are executable and nothing
 # else is (plug-in libraries are loaded, not run).
@@ -85,7 +91,7 @@ grep -qx -- "-rwxr-xr-x ./usr/bin/marrowtone-render" <<<"$modes" || fail "marrow
 
 # CLAP hosts find the plug-in in /usr/lib/clap, through a relative link.
 clap_link=$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/lib/clap/Marrowtone.clap" { print $1, $7, $8 }')
-[ "$clap_link" = "lrwxrwxrwx -> ../x86_64-linux-gnu/marrowtone/Marrowtone.clap" ] \
+[ "$clap_link" = "lrwxrwxrwx -> ../$multiarch/marrowtone/Marrowtone.clap" ] \
     || fail "/usr/lib/clap/Marrowtone.clap is not the link to the plug-in: $clap_link"
 
 echo "Package fields and file list are as expected"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds Marrowtone for 64-bit ARM Linux on an amd64 Debian machine: the
+# VST3, LV2 and CLAP plug-ins, the Standalone app and marrowtone-render in
+# build-arm64/ (the arm64 preset), and the Debian package
+# build-arm64/marrowtone_VERSION_arm64.deb. Arguments name further targets
+# to build (tools/run-arm64-tests.sh builds the tests this way).
+#
+# The compiler is Debian's aarch64 cross-compiler and the libraries are
+# Debian's arm64 packages, installed beside the amd64 ones; what the build
+# runs of its own output (JUCE's LV2 manifest helper) runs under qemu.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-arm64"
+jobs=${MARROWTONE_JOBS:-2}
+version=$("$root/tools/project-version.sh")
+
+"$root/tools/install-dependencies.sh" arm64
+
+# GoogleTest for the tests, from the sources Debian's libgtest-dev ships.
+gtest="$out/googletest"
+if [ ! -f "$gtest/.complete" ]; then
+    echo "Cross-building GoogleTest for aarch64"
+    rm -rf "$gtest" "$out/googletest-build"
+    cmake -S /usr/src/googletest -B "$out/googletest-build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_INSTALL_PREFIX="$gtest" \
+        -DBUILD_SHARED_LIBS=OFF >/dev/null
+    cmake --build "$out/googletest-build" -j"$jobs" >/dev/null
+    cmake --install "$out/googletest-build" >/dev/null
+    touch "$gtest/.complete"
+fi
+
+# The preset's targets, then the ones named.
+"$root/tools/build.sh" --preset arm64
+[ $# -eq 0 ] || "$root/tools/build.sh" --preset arm64 "$@"
+flock /tmp/marrowtone-build.lock cmake --build "$out" --target package >/dev/null
+echo "Built $out/marrowtone_${version}_arm64.deb"
