@@ -8,9 +8,12 @@
 #include "PresetStreamCheck.h"
 #include "ValueText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace marrowtone
 {
@@ -73,6 +76,37 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
+// The framework's parser reads past the end of the text after a reference
+// that is never closed ("&#xa" as the last characters). The plug-in writes
+// only the predefined entities and character references, each closed by a
+// semicolon, so any other ampersand is damage.
+bool hasUnclosedReference (const std::string& text)
+{
+    static constexpr std::string_view entities[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
+    const std::string_view whole (text);
+
+    for (auto at = whole.find ('&'); at != std::string_view::npos; at = whole.find ('&', at + 1))
+    {
+        const auto rest = whole.substr (at + 1);
+        if (std::any_of (std::begin (entities), std::end (entities), [&] (auto entity) { return rest.substr (0, entity.size()) == entity; }))
+            continue;
+
+        if (rest.empty() || rest[0] != '#')
+            return true;
+
+        const auto hex = rest.size() > 1 && rest[1] == 'x';
+        const auto digitsStart = hex ? size_t { 2 } : size_t { 1 };
+        auto end = digitsStart;
+        while (end < rest.size() && (hex ? std::isxdigit ((unsigned char) rest[end]) : std::isdigit ((unsigned char) rest[end])))
+            ++end;
+
+        if (end == digitsStart || end >= rest.size() || rest[end] != ';')
+            return true;
+    }
+
+    return false;
+}
+
 // The text ends at the length field, at the block's end or at a zero byte,
 // whichever comes first. It is copied so that decoding a multi-byte sequence
 // cut off by the block's end stops at our own terminator, not beyond the
@@ -97,7 +131,7 @@ std::unique_ptr<juce::XmlElement> parseStateText (const char* block, int sizeInB
     // make it write past the string it allocates. The plug-in only ever
     // writes valid UTF-8, so anything else is damage.
     if (! isWellFormedUtf8 (text.c_str(), text.size())
-        || nestsTooDeeply (text) || hasInstructionAfterTheDeclaration (text))
+        || nestsTooDeeply (text) || hasInstructionAfterTheDeclaration (text) || hasUnclosedReference (text))
         return {};
 
     auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (text.c_str())));

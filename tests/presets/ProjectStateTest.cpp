@@ -209,6 +209,8 @@ TEST (ProjectState, UnusableBlocksChangeNothingAndAreNeverOverRead)
         { "elements nested beyond any tree", stateBlock (deepNest) },
         { "overlong UTF-8", stateBlock (xmlDeclaration + "<Tape Preset=\"\xc0\xaf\"><PARAM id=\"wow\" value=\"9.0\"/></Tape>") },
         { "instruction inside the root", stateBlock (xmlDeclaration + "<Tape Preset=\"x\"><?pi data?>text<PARAM id=\"wow\" value=\"9.0\"/></Tape>") },
+        { "reference never closed, at the very end", stateBlock (xmlDeclaration + "<Tape Preset=\"x\"><PARAM id=\"wow\" value=\"9.0\"/>&#xa") },
+        { "ampersand that starts no reference", stateBlock (xmlDeclaration + "<Tape Preset=\"a & b\"><PARAM id=\"wow\" value=\"9.0\"/></Tape>") },
         { "repeated attribute", stateBlock (xmlDeclaration + "<Tape Preset=\"x\"><PARAM id=\"wow\" value=\"9.0\" value=\"50.0\"/></Tape>") },
     };
 
