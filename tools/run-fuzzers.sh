@@ -24,18 +24,33 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_CONFIG_HOME=$scratch/.config TMPDIR=$scratch
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 
-for harness in "${harnesses[@]}"; do
-    binary="$tree/tests/fuzz/${harness}_fuzzer"
-    stored="$root/tests/fuzz/corpus/$harness"
-    grown="$tree/corpus/$harness"
-    crashes="$tree/crashes/$harness"
+fuzz()
+{
+    local harness=$1 start=$SECONDS
+    local binary="$tree/tests/fuzz/${harness}_fuzzer"
+    local stored="$root/tests/fuzz/corpus/$harness"
+    local grown="$tree/corpus/$harness"
+    local crashes="$tree/crashes/$harness"
     mkdir -p "$grown" "$crashes"
 
-    start=$SECONDS
-    "$binary" -runs=0 "$stored"
+    "$binary" -runs=0 "$stored" || return
     # New inputs go to the tree's own corpus; the stored one grows by hand only.
     "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
         -dict="$root/tests/fuzz/$harness.dict" -artifact_prefix="$crashes/" \
-        -print_final_stats=1 "$grown" "$stored"
+        -print_final_stats=1 "$grown" "$stored" || return
     echo "$harness: stored inputs replayed and fuzzed for $seconds s in $((SECONDS - start)) s"
+}
+
+# Each harness runs on one core, so they run side by side; each one's output
+# is shown whole, and either one failing fails the run.
+pids=()
+for harness in "${harnesses[@]}"; do
+    fuzz "$harness" >"$scratch/$harness.log" 2>&1 &
+    pids+=("$!")
 done
+status=0
+for index in "${!harnesses[@]}"; do
+    wait "${pids[index]}" || status=1
+    cat "$scratch/${harnesses[index]}.log"
+done
+exit "$status"

@@ -25,6 +25,28 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # hook, so every check stays on.
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
+# The suite runs on one core, and instrumented it takes many minutes: it
+# runs as one shard per core, each in a virtual display of its own (the
+# editor tests read the pointer back, so two shards must not share one).
+# Every shard's output is shown, and any failing shard fails the run.
+run_shards()
+{
+    local binary=$1 shards=${MARROWTONE_JOBS:-2} index status=0
+    shift
+    local pids=()
+    for ((index = 0; index < shards; ++index)); do
+        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
+            "${display[@]}" "$binary" --gtest_brief=1 "$@" >"$scratch/shard-$index.log" 2>&1 &
+        pids+=("$!")
+    done
+    for ((index = 0; index < shards; ++index)); do
+        wait "${pids[index]}" || status=1
+        echo "-- shard $((index + 1)) of $shards"
+        cat "$scratch/shard-$index.log"
+    done
+    return "$status"
+}
+
 # run_tests PRESET TREE WHAT [GoogleTest options...]
 run_tests()
 {
@@ -33,7 +55,7 @@ run_tests()
     "$root/tools/build.sh" --preset "$preset"
     echo "$tree built in $((SECONDS - start)) s"
     start=$SECONDS
-    "${display[@]}" "$root/$tree/tests/marrowtone_tests" --gtest_brief=1 "$@"
+    run_shards "$root/$tree/tests/marrowtone_tests" "$@"
     echo "$what tests ran in $((SECONDS - start)) s"
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,6 +20,44 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+// Windows on the tests' stand-in screen (OnScreenEditor.h) paint between
+// turns of the message loop, as a window system does. Painting inside a
+// message would starve the loop: JUCE's queue delivers messages until none
+// is left, and in an instrumented build a frame takes longer than the
+// editor's timer period, so the next tick is always queued already.
+class PaintsBetweenTurns
+{
+public:
+    PaintsBetweenTurns() { windows().push_back (this); }
+    virtual ~PaintsBetweenTurns() { windows().erase (std::find (windows().begin(), windows().end(), this)); }
+
+    virtual void paintIfAsked() = 0;
+
+    static void paintAll()
+    {
+        for (auto* window : std::vector<PaintsBetweenTurns*> (windows()))
+            window->paintIfAsked();
+    }
+
+private:
+    static std::vector<PaintsBetweenTurns*>& windows()
+    {
+        static std::vector<PaintsBetweenTurns*> all;
+        return all;
+    }
+};
+
+// One turn of the loop: every queued message, then the frames asked for.
+inline void turnMessageLoop()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
+    PaintsBetweenTurns::paintAll();
+    juce::Thread::sleep (1);
+}
+
 // Runs the message loop for a while, so that asynchronous combo box changes,
 // button clicks and parameter updates are delivered as in a host. Whatever is
 // queued is always delivered, however late a busy machine schedules the test.
@@ -27,13 +66,8 @@ inline void pumpMessages (int milliseconds = 100)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
     do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        juce::Thread::sleep (1);
-    } while (juce::Time::getMillisecondCounter() < end);
+        turnMessageLoop();
+    while (juce::Time::getMillisecondCounter() < end);
 }
 
 // Runs the message loop until condition holds, however long a loaded machine
@@ -49,11 +83,7 @@ bool pumpMessagesUntil (Condition condition, int capMilliseconds = 30000)
         if (juce::Time::getMillisecondCounter() - start > (juce::uint32) capMilliseconds)
             return false;
 
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-
-        juce::Thread::sleep (1);
+        turnMessageLoop();
     }
 
     return true;

@@ -1,13 +1,16 @@
 // The editor in a window of its own on the desktop. A stand-in for the window
 // system carries the window: it hands mouse and key events to the editor the
-// way the platform layer does, and paints the window whenever the editor asks
-// for a repaint, keeping the frames. No X window takes part, so nothing else
-// on a shared display can take the keyboard focus away during a test.
+// way the platform layer does, and paints the window at the next turn of the
+// message loop whenever the editor has asked for a repaint, keeping the
+// frames. No X window takes part, so nothing else on a shared display can
+// take the keyboard focus away during a test.
 #pragma once
 
 #include "EditorHarness.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -34,7 +37,7 @@ inline void ignoreXErrorsAsHostsDo()
 }
 
 class ScreenPeer : public juce::ComponentPeer,
-                   private juce::AsyncUpdater
+                   private PaintsBetweenTurns
 {
 public:
     ScreenPeer (juce::Component& window, int flags) :
@@ -42,8 +45,6 @@ public:
     {
         cursorWindow.addToDesktop (0);
     }
-    ~ScreenPeer() override { cancelPendingUpdate(); }
-
     // Frames the "screen" showed, painted one per message-loop turn after a
     // repaint request, as a window system does.
     int framesPainted() const { return frameCount; }
@@ -82,15 +83,18 @@ public:
     {
         if (area.contains (bounds.withZeroOrigin()))
             ++wholeWindowRequests;
-        triggerAsyncUpdate();
+        asked = true;
     }
-    void performAnyPendingRepaintsNow() override { handleUpdateNowIfNeeded(); }
+    void performAnyPendingRepaintsNow() override { paintIfAsked(); }
     void setAlpha (float) override { }
     juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
 
 private:
-    void handleAsyncUpdate() override
+    void paintIfAsked() override
     {
+        if (!std::exchange (asked, false))
+            return;
+
         juce::Image frame (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
         {
             juce::LowLevelGraphicsSoftwareRenderer context (frame);
@@ -107,6 +111,7 @@ private:
     juce::Image frames[2];
     int frameCount = 0;
     int wholeWindowRequests = 0;
+    bool asked = false;
 };
 
 class ScreenWindow : public juce::Component
