@@ -274,3 +274,35 @@ TEST (EditorPainting, TimerTurnsTheHubWheelsOfAWindowOnScreen)
     EXPECT_FALSE (sameRegion (before, after, rightHub));
     EXPECT_TRUE (sameRegion (before, after, { 0, 0, 440, 140 }));
 }
+
+// In the sanitizer builds every frame of the editor takes longer than the
+// timer period that asks for the next one. The message loop must still turn:
+// a test that pumps messages for a tenth of a second gets control back.
+TEST (EditorPainting, FramesSlowerThanTheirTimerLeaveTheMessageLoopTurning)
+{
+    struct SlowAnimation : juce::Component, juce::Timer
+    {
+        SlowAnimation()
+        {
+            setSize (100, 100);
+            startTimer (5);
+        }
+        ~SlowAnimation() override { stopTimer(); }
+        void timerCallback() override
+        {
+            ++ticks;
+            repaint();
+        }
+        void paint (juce::Graphics&) override { juce::Thread::sleep (20); }
+        int ticks = 0;
+    } animation;
+    ScreenWindow window { animation };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    pumpMessages (100);
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_LT (elapsed, 5000u);
+    EXPECT_GT (animation.ticks, 1);
+    EXPECT_GT (window.peer().framesPainted(), 1);
+}
