@@ -8,6 +8,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/lib/side-by-side.sh"
 
 seconds=${MARROWTONE_FUZZ_SECONDS:-60}
 tree="$root/build-fuzz"
@@ -41,16 +42,8 @@ fuzz()
     echo "$harness: stored inputs replayed and fuzzed for $seconds s in $((SECONDS - start)) s"
 }
 
-# Each harness runs on one core, so they run side by side; each one's output
-# is shown whole, and either one failing fails the run.
-pids=()
+# Each harness runs on one core, so they run side by side.
 for harness in "${harnesses[@]}"; do
-    fuzz "$harness" >"$scratch/$harness.log" 2>&1 &
-    pids+=("$!")
+    side_by_side_start "$harness" "$scratch/$harness.log" fuzz "$harness"
 done
-status=0
-for index in "${!harnesses[@]}"; do
-    wait "${pids[index]}" || status=1
-    cat "$scratch/${harnesses[index]}.log"
-done
-exit "$status"
+side_by_side_wait

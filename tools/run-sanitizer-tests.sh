@@ -7,6 +7,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/lib/side-by-side.sh"
 
 # The tests never see the real home; the test binary also makes its own.
 scratch=$(mktemp -d)
@@ -28,23 +29,16 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 # The suite runs on one core, and instrumented it takes many minutes: it
 # runs as one shard per core, each in a virtual display of its own (the
 # editor tests read the pointer back, so two shards must not share one).
-# Every shard's output is shown, and any failing shard fails the run.
 run_shards()
 {
-    local binary=$1 shards=${MARROWTONE_JOBS:-2} index status=0
+    local binary=$1 shards=${MARROWTONE_JOBS:-2} index
     shift
-    local pids=()
     for ((index = 0; index < shards; ++index)); do
-        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
-            "${display[@]}" "$binary" --gtest_brief=1 "$@" >"$scratch/shard-$index.log" 2>&1 &
-        pids+=("$!")
+        side_by_side_start "shard $((index + 1)) of $shards" "$scratch/shard-$index.log" \
+            env GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
+            "${display[@]}" "$binary" --gtest_brief=1 "$@"
     done
-    for ((index = 0; index < shards; ++index)); do
-        wait "${pids[index]}" || status=1
-        echo "-- shard $((index + 1)) of $shards"
-        cat "$scratch/shard-$index.log"
-    done
-    return "$status"
+    side_by_side_wait
 }
 
 # run_tests PRESET TREE WHAT [GoogleTest options...]
