@@ -37,6 +37,12 @@ juce::AudioProcessorParameter* vst3Parameter (juce::AudioPluginInstance& plugin,
     return nullptr;
 }
 
+// The signal is not a whole number of blocks; its last block is shorter.
+int blockAt (int start, int length)
+{
+    return std::min ((int) blockSize, length - start);
+}
+
 struct Setting
 {
     clap_id id;
@@ -146,7 +152,7 @@ TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
     juce::MidiBuffer midi;
     for (int start = 0; start < expected.getNumSamples(); start += (int) blockSize)
     {
-        juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, (int) blockSize);
+        juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, blockAt (start, expected.getNumSamples()));
         vst3->processBlock (block, midi);
     }
 
@@ -160,7 +166,7 @@ TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
     {
         const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
         float* out[] = { rendered.getWritePointer (0, start), rendered.getWritePointer (1, start) };
-        ASSERT_EQ (clap.process (in, out, 2, blockSize), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (clap.process (in, out, 2, (uint32_t) blockAt (start, input.getNumSamples())), CLAP_PROCESS_CONTINUE);
     }
 
     // Same waveform and level; the two instances' hiss differs, far below.
