@@ -46,7 +46,7 @@ zip_has_everything() {
     local listing
     listing=$(unzip -Z1 "$zip")
     local expected
-    for expected in Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3 Marrowtone.exe marrowtone-render.exe README.txt; do
+    for expected in Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3 Marrowtone.clap Marrowtone.exe marrowtone-render.exe README.txt; do
         grep -qx "Marrowtone-${version}-windows-x64/$expected" <<<"$listing" || { echo "   missing: $expected"; return 1; }
     done
 }
@@ -55,13 +55,13 @@ zip_has_everything() {
 needs_only_system_libraries() {
     unzip -q -o "$zip" -d "$scratch/zip"
     local binary foreign
-    for binary in "$scratch"/zip/Marrowtone-${version}-windows-x64/{Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3,Marrowtone.exe,marrowtone-render.exe}; do
+    for binary in "$scratch"/zip/Marrowtone-${version}-windows-x64/{Marrowtone.vst3/Contents/x86_64-win/Marrowtone.vst3,Marrowtone.clap,Marrowtone.exe,marrowtone-render.exe}; do
         foreign=$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p' \
             | grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|imm32|version|winmm|wininet|ws2_32|wsock32|shlwapi|rpcrt4|msvcrt|dwmapi|uxtheme|setupapi|winspool\.drv|opengl32|d2d1|dwrite|dxgi|d3d11|api-ms-win-.*)\.dll$' || true)
         [ -z "$foreign" ] || { echo "   $(basename "$binary") needs: $foreign"; return 1; }
     done
 }
-check "the zip holds the VST3, the app, the renderer and the README" zip_has_everything
+check "the zip holds the VST3, the CLAP, the app, the renderer and the README" zip_has_everything
 check "the zipped binaries need only Windows' own libraries" needs_only_system_libraries
 
 unit_tests() {
@@ -85,13 +85,8 @@ windows_tests() {
     MARROWTONE_CLAP_BUNDLE="$(winepath -w "$windows_artefacts/CLAP/Marrowtone.clap")" \
     MARROWTONE_RENDER_TOOL="$(winepath -w "$out/tools/render/marrowtone-render.exe")" \
     MARROWTONE_EXCHANGE_FOLDER="$(winepath -w "$MARROWTONE_EXCHANGE_FOLDER")" \
-        wine "$windows_host_tests" --gtest_brief=1 --gtest_filter="-$windows_clap_not_yet"
+        wine "$windows_host_tests" --gtest_brief=1
 }
-# The Windows CLAP is built and checked in our CLAP host, but not shipped
-# yet: rendering through the Windows VST3 and then the Windows CLAP in one
-# process crashes under Wine (in ntdll, on a truncated pointer), and until
-# that is understood these comparisons stay out of the run.
-export windows_clap_not_yet='ClapAgainstVst3.RendersWhatTheVst3Renders:ClapAgainstVst3.SavesTheVst3sProjectStateBytesAndOpensStatesEitherWay'
 check "the Windows VST3 in JUCE's hosting and the Windows CLAP in our CLAP host under Wine, and the Linux build's state and render" \
     xvfb-run -a bash -c "$(declare -f windows_tests); windows_tests"
 
@@ -133,6 +128,7 @@ export uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\M
 export program_files="$WINEPREFIX/drive_c/Program Files"
 export installed_app="$program_files/Quillfen/Marrowtone"
 export installed_vst3="$program_files/Common Files/VST3/Marrowtone.vst3"
+export installed_clap="$program_files/Common Files/CLAP/Marrowtone.clap"
 start_menu_shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Marrowtone.lnk"
 zipped="$scratch/zip/Marrowtone-1.4.1-windows-x64"
 unzip -q -o "$zip" -d "$scratch/zip"
@@ -167,6 +163,7 @@ uninstall_silently() {
 installed_where_said() {
     local version=$1 missing=0
     diff -r "$zipped/Marrowtone.vst3" "$installed_vst3" || missing=1
+    cmp "$zipped/Marrowtone.clap" "$installed_clap" || missing=1
     cmp "$zipped/Marrowtone.exe" "$installed_app/Marrowtone.exe" || missing=1
     cmp "$zipped/marrowtone-render.exe" "$installed_app/marrowtone-render.exe" || missing=1
     grep -aq 'Marrowtone.exe' "$start_menu_shortcut" || { echo "   no Start-menu shortcut to the app"; missing=1; }
@@ -196,7 +193,7 @@ EXPECTED
     # or take the uninstaller and rounding.
     local registered actual
     registered=$(($(sed -n 's/^EstimatedSize|REG_DWORD|//p' <<<"$entry")))
-    actual=$(du -sk --apparent-size "$installed_vst3" "$installed_app/Marrowtone.exe" "$installed_app/marrowtone-render.exe" \
+    actual=$(du -sk --apparent-size "$installed_vst3" "$installed_clap" "$installed_app/Marrowtone.exe" "$installed_app/marrowtone-render.exe" \
         | awk '{ sum += $1 } END { print sum }')
     [ $((registered * 100 / actual)) -ge 95 ] && [ $((registered * 100 / actual)) -le 105 ] \
         || { echo "   EstimatedSize $registered KB, installed $actual KB"; wrong=1; }
@@ -206,19 +203,20 @@ EXPECTED
 install_this_release() {
     install_silently "$installer" && installed_where_said 1.4.1
 }
-check "a silent install puts the VST3, the app, the renderer and a Start-menu shortcut where the README says" \
+check "a silent install puts the VST3, the CLAP, the app, the renderer and a Start-menu shortcut where the README says" \
     install_this_release
 check "the installer registers its uninstaller in Apps with publisher, version, size and icon" \
     registered_in_apps 1.4.1
 
-installed_vst3_tests() {
+installed_plugin_tests() {
     wineboot -u >/dev/null 2>&1
     MARROWTONE_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Marrowtone.vst3' \
+    MARROWTONE_CLAP_BUNDLE='C:\Program Files\Common Files\CLAP\Marrowtone.clap' \
     MARROWTONE_RENDER_TOOL='C:\Program Files\Quillfen\Marrowtone\marrowtone-render.exe' \
-        wine "$windows_host_tests" --gtest_brief=1 --gtest_filter='Formats/HostedPlugin.*'
+        wine "$windows_host_tests" --gtest_brief=1 --gtest_filter='Formats/HostedPlugin.*:ClapAgainstVst3.*'
 }
-check "the installed VST3 in JUCE's hosting under Wine, against the installed renderer" \
-    xvfb-run -a bash -c "$(declare -f installed_vst3_tests); installed_vst3_tests"
+check "the installed VST3 in JUCE's hosting under Wine, against the installed renderer, and the installed CLAP against it" \
+    xvfb-run -a bash -c "$(declare -f installed_plugin_tests); installed_plugin_tests"
 
 leaves_only_the_presets() {
     cmp "$root/assets/presets/hifi.mtpreset" "$preset_folder/usr_Kept Through Uninstall.mtpreset" \

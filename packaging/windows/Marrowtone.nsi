@@ -90,8 +90,8 @@ Section "VST3 plug-in" SectionVst3
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" InstalledVST3 1
 SectionEnd
 
-; The CLAP is offered once the Windows build ships one (a Marrowtone.clap
-; among the zip's files); today's Windows build does not.
+; The CLAP is offered when the Windows build ships one (a Marrowtone.clap
+; among the zip's files), which a build without CLAP headers does not.
 !if /FileExists "${FILES}/${PRODUCT}.clap"
 Section "CLAP plug-in" SectionClap
     SetOutPath "${CLAP_FOLDER}"

@@ -79,12 +79,10 @@ protected:
 
     bool openEditor (ClapInstance& instance)
     {
-        if (!instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false))
-            return false;
         clap_window_t window {};
         window.api = CLAP_WINDOW_API_X11;
         window.x11 = parent;
-        return instance.gui->set_parent (instance.plugin, &window) && instance.gui->show (instance.plugin);
+        return openEditorIn (instance, window);
     }
 
     unsigned int childWindowsOfParent()

@@ -51,6 +51,15 @@ struct StereoBlock
     float* pointers[2];
 };
 
+// The editor embedded in a host's window, as a host opens it: created for
+// the window's API, given the window as its parent, shown.
+inline bool openEditorIn (ClapInstance& instance, clap_window_t window)
+{
+    return instance.gui->create (instance.plugin, window.api, false)
+        && instance.gui->set_parent (instance.plugin, &window)
+        && instance.gui->show (instance.plugin);
+}
+
 // A loaded library shared by a test suite, and a host for each test.
 class ClapTest : public testing::Test
 {

@@ -59,12 +59,10 @@ protected:
 
     bool openEditor (ClapInstance& instance)
     {
-        if (!instance.gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false))
-            return false;
         clap_window_t window {};
         window.api = CLAP_WINDOW_API_WIN32;
         window.win32 = parent;
-        return instance.gui->set_parent (instance.plugin, &window) && instance.gui->show (instance.plugin);
+        return openEditorIn (instance, window);
     }
 
     static constexpr const wchar_t* className = L"MarrowtoneClapTestHost";
