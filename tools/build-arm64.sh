@@ -12,23 +12,12 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-arm64"
-jobs=${MARROWTONE_JOBS:-2}
 version=$("$root/tools/project-version.sh")
 
 "$root/tools/install-dependencies.sh" arm64
 
-# GoogleTest for the tests, from the sources Debian's libgtest-dev ships.
-gtest="$out/googletest"
-if [ ! -f "$gtest/.complete" ]; then
-    echo "Cross-building GoogleTest for aarch64"
-    rm -rf "$gtest" "$out/googletest-build"
-    cmake -S /usr/src/googletest -B "$out/googletest-build" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_INSTALL_PREFIX="$gtest" \
-        -DBUILD_SHARED_LIBS=OFF >/dev/null
-    cmake --build "$out/googletest-build" -j"$jobs" >/dev/null
-    cmake --install "$out/googletest-build" >/dev/null
-    touch "$gtest/.complete"
-fi
+source "$root/tools/lib/cross-googletest.sh"
+cross_build_googletest "$root/cmake/aarch64-linux-gnu.cmake" "$out"
 
 # The preset's targets, then the ones named.
 "$root/tools/build.sh" --preset arm64

@@ -83,18 +83,8 @@ build_codecs() {
 
 [ -f "$prefix/.complete" ] || build_codecs
 
-# GoogleTest for the tests, from the sources Debian's libgtest-dev ships.
-gtest="$out/googletest"
-if [ ! -f "$gtest/.complete" ]; then
-    echo "Cross-building GoogleTest for Windows"
-    rm -rf "$gtest" "$out/codec-builds/googletest"
-    cmake -S /usr/src/googletest -B "$out/codec-builds/googletest" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$gtest" \
-        -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF >/dev/null
-    cmake --build "$out/codec-builds/googletest" -j"$jobs" >/dev/null
-    cmake --install "$out/codec-builds/googletest" >/dev/null
-    touch "$gtest/.complete"
-fi
+source "$root/tools/lib/cross-googletest.sh"
+cross_build_googletest "$root/cmake/mingw-w64-x86_64.cmake" "$out"
 
 # The preset's targets, then the ones named.
 "$root/tools/build.sh" --preset windows

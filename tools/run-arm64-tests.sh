@@ -21,19 +21,7 @@ qemu=("$root/tools/qemu-aarch64.sh")
 # The x86-64 side of the comparisons.
 "$root/tools/build.sh" --target marrowtone_host_tests marrowtone-render marrowtone-demo-music
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
-mkdir -p "$HOME"
-export MARROWTONE_EXCHANGE_FOLDER="$scratch/exchange"
-mkdir -p "$MARROWTONE_EXCHANGE_FOLDER"
-
-status=0
-check() {
-    echo "== $1"
-    shift
-    if "$@"; then echo "   passed"; else echo "   FAILED"; status=1; fi
-}
+source "$root/tools/lib/checks.sh"
 
 check "the unit tests of the aarch64 build under qemu" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" "$out/tests/marrowtone_tests" --gtest_brief=1

@@ -23,23 +23,12 @@ version=$("$root/tools/project-version.sh")
 # The Linux side of the exchange.
 "$root/tools/build.sh" --target marrowtone_host_tests
 
-scratch=$(mktemp -d)
+source "$root/tools/lib/checks.sh"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
-export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
-mkdir -p "$HOME"
 # A throw-away Wine prefix: the Windows tests' preset folder lives in it.
 export WINEPREFIX="$scratch/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The test binaries may empty the preset folder of this prefix's profile.
 export MARROWTONE_DISPOSABLE_PROFILE=1
-export MARROWTONE_EXCHANGE_FOLDER="$scratch/exchange"
-mkdir -p "$MARROWTONE_EXCHANGE_FOLDER"
-
-status=0
-check() {
-    echo "== $1"
-    shift
-    if "$@"; then echo "   passed"; else echo "   FAILED"; status=1; fi
-}
 
 zip="$out/Marrowtone-${version}-windows-x64.zip"
 zip_has_everything() {
