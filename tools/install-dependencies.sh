@@ -52,7 +52,9 @@ for group in "$@"; do
                           # the CLAP editor tests press keys through XTest
                           libxtst-dev:arm64
                           # what dpkg-shlibdeps reads the C++ runtime's dependency from
-                          libstdc++6:arm64) ;;
+                          libstdc++6:arm64
+                          # the C library and loader the aarch64 programs run with under qemu
+                          libc6:arm64) ;;
         *) echo "Unknown package group: $group" >&2; exit 2 ;;
     esac
 done
