@@ -115,7 +115,8 @@ check "lintian on the arm64 package" bash "$root/tests/package/check-package-lin
 # and render within their whole run; then the x86-64 build opens theirs.
 native_host_tests="$native/tests/hosts/marrowtone_host_tests_artefacts/Release/marrowtone_host_tests"
 # The host checks compare the plug-ins with the renderer, which they start
-# as a program of their own: through qemu too.
+# as a program of their own: through qemu too. They run in the build tree,
+# where the CLAP editor's screenshot goes.
 cat > "$scratch/marrowtone-render" <<LAUNCHER
 #!/bin/sh
 exec ${qemu[*]} "$out/tools/render/marrowtone-render" "\$@"
@@ -124,7 +125,7 @@ chmod +x "$scratch/marrowtone-render"
 check "the x86-64 build saves a state and a render" \
     "$native_host_tests" --gtest_filter='CrossPlatform.Saves*' --gtest_brief=1
 check "the aarch64 plug-ins in JUCE's hosting and our CLAP host under qemu, and the x86-64 build's state and render" \
-    env MARROWTONE_RENDER_TOOL="$scratch/marrowtone-render" xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" \
+    env -C "$out" MARROWTONE_RENDER_TOOL="$scratch/marrowtone-render" xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" \
         "$out/tests/hosts/marrowtone_host_tests_artefacts/Release/marrowtone_host_tests" --gtest_brief=1
 check "the x86-64 build opens the aarch64 build's state and matches its render" \
     "$native_host_tests" --gtest_filter='CrossPlatform.Opens*' --gtest_brief=1
