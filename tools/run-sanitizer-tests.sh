@@ -41,17 +41,17 @@ run_shards()
     side_by_side_wait
 }
 
-# run_tests PRESET TREE WHAT [GoogleTest options...]
+# run_tests PRESET TREE BINARY WHAT
 run_tests()
 {
-    local preset=$1 tree=$2 what=$3 start=$SECONDS
-    shift 3
+    local preset=$1 tree=$2 binary=$3 what=$4 start=$SECONDS
     "$root/tools/build.sh" --preset "$preset"
     echo "$tree built in $((SECONDS - start)) s"
     start=$SECONDS
-    run_shards "$root/$tree/tests/marrowtone_tests" "$@"
+    run_shards "$root/$tree/tests/$binary"
     echo "$what tests ran in $((SECONDS - start)) s"
 }
 
-run_tests asan-ubsan build-asan "address and undefined-behaviour"
-run_tests tsan build-tsan "thread" --gtest_filter='Threading*:JuceAssertions*'
+run_tests asan-ubsan build-asan marrowtone_tests "address and undefined-behaviour"
+# The threading tests and the assertion checks, in a binary of their own.
+run_tests tsan build-tsan marrowtone_threading_tests "thread"
