@@ -16,5 +16,9 @@ fi
 
 "$root/tools/install-dependencies.sh"
 cd "$root"
+# Builds take turns on the machine's cores, and the configure step holds the
+# lock too: two scripts running side by side may configure the same tree.
+exec 9>/tmp/marrowtone-build.lock
+flock 9
 cmake --preset "$preset" --log-level=WARNING
-flock /tmp/marrowtone-build.lock cmake --build --preset "$preset" -j"${MARROWTONE_JOBS:-2}" "$@"
+cmake --build --preset "$preset" -j"${MARROWTONE_JOBS:-2}" "$@"

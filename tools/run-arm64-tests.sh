@@ -15,7 +15,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-arm64"
 native="$root/build"
 version=$("$root/tools/project-version.sh")
-qemu=("$root/tools/qemu-aarch64.sh")
+# A program that hangs under the emulator fails its check instead of the
+# whole run; the longest, the unit tests, take about seven minutes.
+qemu=(timeout --kill-after=1m 30m "$root/tools/qemu-aarch64.sh")
 
 "$root/tools/build-arm64.sh" --target marrowtone_tests marrowtone_host_tests marrowtone-demo-music
 # The x86-64 side of the comparisons.
