@@ -1,8 +1,14 @@
 // Two stages up, two down, each one a HalfBandStage; between them the signal
 // stays in interleaved stereo frames, which is what the stages' lanes read.
+// Every all-pass section waits on its own previous output, so one stage alone
+// leaves the processor idle most of the time; both stages step in one loop,
+// a host sample at a time, and their waits overlap. The arithmetic is the
+// same as one stage after the other, bit for bit.
 #include "HalfBandOversampler.h"
 
 #include <juce_core/juce_core.h>
+
+#include <array>
 
 namespace marrowtone
 {
@@ -21,7 +27,6 @@ HalfBandOversampler::HalfBandOversampler (int maxBlockSize) :
     first (firstDesign),
     second (secondDesign),
     hostFrames ((size_t) (maxBlockSize * channelsPerFrame)),
-    doubleRateFrames ((size_t) (maxBlockSize * 2 * channelsPerFrame)),
     quadRateFrames ((size_t) (maxBlockSize * factor * channelsPerFrame))
 {
 }
@@ -53,9 +58,19 @@ float* HalfBandOversampler::processSamplesUp (const float* const* channels, int 
         frames[channelsPerFrame * i + 1] = numChannels > 1 ? channels[1][i] : 0.0f;
     }
 
-    first.processUp (frames, doubleRateFrames.data(), numSamples);
-    second.processUp (doubleRateFrames.data(), quadRateFrames.data(), 2 * numSamples);
-    return quadRateFrames.data();
+    auto* quadRate = quadRateFrames.data();
+    {
+        FirstHalfBandStage::UpPass firstUp (first);
+        SecondHalfBandStage::UpPass secondUp (second);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::array<float, 2 * channelsPerFrame> doubleRate;
+            firstUp.step (frames + channelsPerFrame * i, doubleRate.data());
+            secondUp.step (doubleRate.data(), quadRate + 4 * channelsPerFrame * i);
+            secondUp.step (doubleRate.data() + channelsPerFrame, quadRate + 4 * channelsPerFrame * i + 2 * channelsPerFrame);
+        }
+    }
+    return quadRate;
 }
 
 void HalfBandOversampler::processSamplesDown (float* const* channels, int numChannels, int numSamples) noexcept
@@ -63,8 +78,18 @@ void HalfBandOversampler::processSamplesDown (float* const* channels, int numCha
     jassert (numChannels >= 1 && numChannels <= channelsPerFrame);
 
     auto* frames = hostFrames.data();
-    second.processDown (quadRateFrames.data(), doubleRateFrames.data(), 2 * numSamples);
-    first.processDown (doubleRateFrames.data(), frames, numSamples);
+    const auto* quadRate = quadRateFrames.data();
+    {
+        SecondHalfBandStage::DownPass secondDown (second);
+        FirstHalfBandStage::DownPass firstDown (first);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::array<float, 2 * channelsPerFrame> doubleRate;
+            secondDown.step (quadRate + 4 * channelsPerFrame * i, doubleRate.data());
+            secondDown.step (quadRate + 4 * channelsPerFrame * i + 2 * channelsPerFrame, doubleRate.data() + channelsPerFrame);
+            firstDown.step (doubleRate.data(), frames + channelsPerFrame * i);
+        }
+    }
 
     for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < numSamples; ++i)

@@ -36,6 +36,6 @@ public:
 private:
     FirstHalfBandStage first;
     SecondHalfBandStage second;
-    std::vector<float> hostFrames, doubleRateFrames, quadRateFrames;
+    std::vector<float> hostFrames, quadRateFrames;
 };
 } // namespace marrowtone

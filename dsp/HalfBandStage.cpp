@@ -83,30 +83,6 @@ void loadCoefficients (const Structure& structure, AllpassLanes<shared, directOn
         lanes.directAlpha[n] = makeQuad (flat[(int) (shared + n)], flat[(int) (shared + n)], 0.0f, 0.0f);
 }
 
-// The four chains, one all-pass section after another. The states are
-// handed in and out so they stay in registers for a whole block.
-template <size_t shared, size_t directOnly>
-inline FloatLanes<4> runCascade (const AllpassLanes<shared, directOnly>& lanes,
-                                 std::array<FloatLanes<4>, shared>& state,
-                                 std::array<FloatLanes<4>, directOnly>& directState,
-                                 FloatLanes<4> input) noexcept
-{
-    for (size_t n = 0; n < shared; ++n)
-    {
-        const auto output = lanes.alpha[n] * input + state[n];
-        state[n] = input - lanes.alpha[n] * output;
-        input = output;
-    }
-    for (size_t n = 0; n < directOnly; ++n)
-    {
-        // The delayed lanes run through too, but their result is dropped.
-        const auto output = lanes.directAlpha[n] * input + directState[n];
-        directState[n] = input - lanes.directAlpha[n] * output;
-        input = joinHalves (output, input);
-    }
-    return input;
-}
-
 FloatLanes<4> snappedToZero (const FloatLanes<4>& lanes) noexcept
 {
     std::array<float, 4> values { lanes[0], lanes[1], lanes[2], lanes[3] };
@@ -152,47 +128,14 @@ void HalfBandStage<upDirect, upDelayed, downDirect, downDelayed>::reset() noexce
 }
 
 template <int upDirect, int upDelayed, int downDirect, int downDelayed>
-void HalfBandStage<upDirect, upDelayed, downDirect, downDelayed>::processUp (const float* input, float* output, int numFrames) noexcept
+void HalfBandStage<upDirect, upDelayed, downDirect, downDelayed>::snapUpStatesToZero() noexcept
 {
-    auto state = up.state;
-    auto directState = up.directState;
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto left = input[2 * i], right = input[2 * i + 1];
-        // Lanes in the order of the two output frames: the direct branch
-        // gives the even frame, the delayed branch the odd one.
-        const auto lanes = runCascade (up, state, directState, makeQuad (left, right, left, right));
-        for (size_t lane = 0; lane < 4; ++lane)
-            output[4 * i + (int) lane] = lanes[lane];
-    }
-
-    up.state = state;
-    up.directState = directState;
     snapStatesToZero (up);
 }
 
 template <int upDirect, int upDelayed, int downDirect, int downDelayed>
-void HalfBandStage<upDirect, upDelayed, downDirect, downDelayed>::processDown (const float* input, float* output, int numFrames) noexcept
+void HalfBandStage<upDirect, upDelayed, downDirect, downDelayed>::snapDownStatesToZero() noexcept
 {
-    auto state = down.state;
-    auto directState = down.directState;
-    auto delayed = delayedDown;
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto* frames = input + 4 * i;
-        const auto lanes = runCascade (down, state, directState, makeQuad (frames[0], frames[1], frames[2], frames[3]));
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            output[2 * i + (int) channel] = (delayed[channel] + lanes[channel]) * 0.5f;
-            delayed[channel] = lanes[2 + channel];
-        }
-    }
-
-    down.state = state;
-    down.directState = directState;
-    delayedDown = delayed;
     snapStatesToZero (down);
 }
 

@@ -30,11 +30,38 @@ struct AllpassLanes
     std::array<FloatLanes<4>, directOnly> directAlpha {}, directState {};
 };
 
+// The four chains, one all-pass section after another; the states are
+// handed in and out so that a block's loop keeps them in registers.
+template <size_t shared, size_t directOnly>
+inline FloatLanes<4> runAllpassCascade (const AllpassLanes<shared, directOnly>& lanes,
+                                        std::array<FloatLanes<4>, shared>& state,
+                                        std::array<FloatLanes<4>, directOnly>& directState,
+                                        FloatLanes<4> input) noexcept
+{
+    for (size_t n = 0; n < shared; ++n)
+    {
+        const auto output = lanes.alpha[n] * input + state[n];
+        state[n] = input - lanes.alpha[n] * output;
+        input = output;
+    }
+    for (size_t n = 0; n < directOnly; ++n)
+    {
+        // The delayed lanes run through too, but their result is dropped.
+        const auto output = lanes.directAlpha[n] * input + directState[n];
+        directState[n] = input - lanes.directAlpha[n] * output;
+        input = joinHalves (output, input);
+    }
+    return input;
+}
+
 // upDirect/upDelayed and downDirect/downDelayed are the section counts of the
 // design; the constructor checks them against what JUCE's design code gives.
 template <int upDirect, int upDelayed, int downDirect, int downDelayed>
 class HalfBandStage
 {
+    using UpLanes = AllpassLanes<(size_t) upDelayed, (size_t) (upDirect - upDelayed)>;
+    using DownLanes = AllpassLanes<(size_t) downDelayed, (size_t) (downDirect - downDelayed)>;
+
 public:
     explicit HalfBandStage (const HalfBandDesign& design);
 
@@ -43,17 +70,86 @@ public:
 
     void reset() noexcept;
 
-    // Frames of two interleaved channels: numFrames in, 2 * numFrames out.
-    void processUp (const float* input, float* output, int numFrames) noexcept;
-    // 2 * numFrames frames in, numFrames out.
-    void processDown (const float* input, float* output, int numFrames) noexcept;
+    // One block through the stage's up-sampling filter, a frame at a time:
+    // the pass holds the filter's state while it lives (in registers, when
+    // its steps run in one loop) and hands it back when it ends. Each
+    // all-pass waits on its own previous output, so a loop that steps two
+    // stages runs both stages' waits at once (see HalfBandOversampler).
+    class UpPass
+    {
+    public:
+        explicit UpPass (HalfBandStage& s) noexcept : stage (s), state (s.up.state), directState (s.up.directState) {}
+        ~UpPass()
+        {
+            stage.up.state = state;
+            stage.up.directState = directState;
+            stage.snapUpStatesToZero();
+        }
+        UpPass (const UpPass&) = delete;
+        UpPass& operator= (const UpPass&) = delete;
+
+        // One frame of two interleaved channels in, two frames out.
+        void step (const float* input, float* output) noexcept
+        {
+            const auto left = input[0], right = input[1];
+            // Lanes in the order of the two output frames: the direct branch
+            // gives the even frame, the delayed branch the odd one.
+            const auto lanes = runAllpassCascade (stage.up, state, directState, makeQuad (left, right, left, right));
+            for (size_t lane = 0; lane < 4; ++lane)
+                output[lane] = lanes[lane];
+        }
+
+    private:
+        HalfBandStage& stage;
+        decltype (UpLanes::state) state;
+        decltype (UpLanes::directState) directState;
+    };
+
+    // The same for the down-sampling filter: two frames in, one out.
+    class DownPass
+    {
+    public:
+        explicit DownPass (HalfBandStage& s) noexcept :
+            stage (s), state (s.down.state), directState (s.down.directState), delayed (s.delayedDown) {}
+        ~DownPass()
+        {
+            stage.down.state = state;
+            stage.down.directState = directState;
+            stage.delayedDown = delayed;
+            stage.snapDownStatesToZero();
+        }
+        DownPass (const DownPass&) = delete;
+        DownPass& operator= (const DownPass&) = delete;
+
+        void step (const float* input, float* output) noexcept
+        {
+            const auto lanes = runAllpassCascade (stage.down, state, directState, makeQuad (input[0], input[1], input[2], input[3]));
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                output[channel] = (delayed[channel] + lanes[channel]) * 0.5f;
+                delayed[channel] = lanes[2 + channel];
+            }
+        }
+
+    private:
+        HalfBandStage& stage;
+        decltype (DownLanes::state) state;
+        decltype (DownLanes::directState) directState;
+        std::array<float, 2> delayed;
+    };
 
 private:
     static_assert (upDirect - upDelayed == 0 || upDirect - upDelayed == 1, "JUCE splits the sections evenly");
     static_assert (downDirect - downDelayed == 0 || downDirect - downDelayed == 1, "JUCE splits the sections evenly");
 
-    AllpassLanes<(size_t) upDelayed, (size_t) (upDirect - upDelayed)> up;
-    AllpassLanes<(size_t) downDelayed, (size_t) (downDirect - downDelayed)> down;
+    // Out of line, and handed nothing of a pass: a pass whose address
+    // escaped into a call could no longer keep its state in registers, as
+    // the compiler would have to assume the stores to the frames reach it.
+    void snapUpStatesToZero() noexcept;
+    void snapDownStatesToZero() noexcept;
+
+    UpLanes up;
+    DownLanes down;
     std::array<float, 2> delayedDown {};
     float latency = 0.0f;
 };

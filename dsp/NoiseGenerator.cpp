@@ -2,6 +2,8 @@
 // cassette's hiss (a low bump, a dip through the mids and a darkened top).
 #include "NoiseGenerator.h"
 
+#include "UniformNoise.h"
+
 namespace marrowtone
 {
 namespace
@@ -87,7 +89,7 @@ void NoiseGenerator::processBuffer (float* samples, int numSamples)
     if (numSamples <= 0)
         return;
 
-    drawWhiteNoise (samples, numSamples);
+    drawUniformNoise (random, samples, numSamples);
 
     // Each filter keeps its state, so the hiss runs on seamlessly across blocks.
     filters.process (samples, numSamples);
@@ -98,14 +100,8 @@ void NoiseGenerator::processPair (NoiseGenerator& first, float* firstSamples, No
     if (numSamples <= 0)
         return;
 
-    first.drawWhiteNoise (firstSamples, numSamples);
-    second.drawWhiteNoise (secondSamples, numSamples);
+    drawUniformNoise (first.random, firstSamples, numSamples);
+    drawUniformNoise (second.random, secondSamples, numSamples);
     decltype (filters)::processSideBySide<2> ({ &first.filters, &second.filters }, { firstSamples, secondSamples }, numSamples);
-}
-
-void NoiseGenerator::drawWhiteNoise (float* samples, int numSamples)
-{
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = random.nextFloat() - 0.5f;
 }
 } // namespace marrowtone

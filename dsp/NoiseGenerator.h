@@ -28,8 +28,6 @@ public:
 private:
     NoiseGenerator (double sampleRate, juce::Random source);
 
-    void drawWhiteNoise (float* samples, int numSamples);
-
     marrowtone::PipelinedBiquadCascade<6> filters;
     juce::Random random;
 };
