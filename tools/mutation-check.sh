@@ -237,10 +237,22 @@ assertion_row dsp/NoiseGenerator.cpp "a cascade takes no more sections than it h
     filters.addSection (makeCoefficients (hissFilters[0], sampleRate));'
 
 # The kernels' structure: how the lanes line up, not their constants.
-row dsp/HalfBandStage.cpp "kernels: the down-sampler adds the delayed branch one frame late" \
+row dsp/HalfBandStage.h "kernels: the down-sampler adds the delayed branch one frame late" \
     'HalfBandOversampler.UpAndDownSamplesLikeJucesHalfBandIirOversampler' \
-    'output[2 * i + (int) channel] = (delayed[channel] + lanes[channel]) * 0.5f;' \
-    'output[2 * i + (int) channel] = (lanes[2 + channel] + lanes[channel]) * 0.5f;'
+    'output[channel] = (delayed[channel] + lanes[channel]) * 0.5f;' \
+    'output[channel] = (lanes[2 + channel] + lanes[channel]) * 0.5f;'
+row dsp/HalfBandOversampler.cpp "kernels: the two stages stepped in one loop take the double-rate frames in order" \
+    'HalfBandOversampler.UpAndDownSamplesLikeJucesHalfBandIirOversampler' \
+    'secondUp.step (doubleRate.data() + channelsPerFrame, quadRate + 4 * channelsPerFrame * i + 2 * channelsPerFrame);' \
+    'secondUp.step (doubleRate.data(), quadRate + 4 * channelsPerFrame * i + 2 * channelsPerFrame);'
+row dsp/UniformNoise.cpp "kernels: the hiss's four interleaved draws each jump four steps of JUCE's generator" \
+    'UniformNoise.DrawsJucesRandomSequenceWhereverTheBlocksEnd' \
+    'fourSteps = steps (4);' \
+    'fourSteps = steps (3);'
+row dsp/UniformNoise.cpp "kernels: after a block that ends between the four draws the generator goes on from its last draw" \
+    'UniformNoise.DrawsJucesRandomSequenceWhereverTheBlocksEnd' \
+    '        last = seeds[k];' \
+    '        last = seeds[0];'
 row dsp/PipelinedBiquadCascade.h "kernels: while the pipeline fills and drains, a section without a sample keeps its state" \
     'NoiseGenerator.SeededHissIsJucesSixBiquadsOnTheSameRandomSequence' \
     'if ((unsigned) (j - (int) lane) < (unsigned) numSamples)' \

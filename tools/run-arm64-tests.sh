@@ -20,13 +20,15 @@ version=$("$root/tools/project-version.sh")
 qemu=(timeout --kill-after=1m 30m "$root/tools/qemu-aarch64.sh")
 
 "$root/tools/build-arm64.sh" --target marrowtone_tests marrowtone_host_tests marrowtone-demo-music
-# The x86-64 side of the comparisons.
-"$root/tools/build.sh" --target marrowtone_host_tests marrowtone-render marrowtone-demo-music
 
 source "$root/tools/lib/checks.sh"
 
 check "the unit tests of the aarch64 build under qemu" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" "$out/tests/marrowtone_tests" --gtest_brief=1
+
+# The x86-64 side of the comparisons, after the unit tests: in the test
+# command another stage may hold the build lock meanwhile.
+"$root/tools/build.sh" --target marrowtone_host_tests marrowtone-render marrowtone-demo-music
 
 # The kernels' lanes are the compiler's vector types, which on aarch64 must
 # become NEON's four-float and two-double arithmetic, not one lane at a time.
@@ -34,7 +36,7 @@ kernels_use_neon() {
     local objects=$out/dsp/CMakeFiles/marrowtone_dsp.dir
     count() { aarch64-linux-gnu-objdump -d "$objects/$1.cpp.o" | grep -cE "\s(fmul|fadd|fsub|fmla|fmls)\s+v[0-9]+\.$2" || true; }
     local cascade oversampler delays
-    cascade=$(count NoiseGenerator 4s) oversampler=$(count HalfBandStage 4s) delays=$(count LockstepDelayLine 2d)
+    cascade=$(count NoiseGenerator 4s) oversampler=$(count HalfBandOversampler 4s) delays=$(count LockstepDelayLine 2d)
     echo "   NEON arithmetic: $cascade on four floats in the hiss cascade, $oversampler in the oversampler's"
     echo "   all-pass stages, $delays on two doubles in the wow and flutter delay lines"
     [ "$cascade" -gt 0 ] && [ "$oversampler" -gt 0 ] && [ "$delays" -gt 0 ]

@@ -17,15 +17,20 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch XDG_CONFIG_HOME=$scratch/.config
 
-cd "$root/build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"${MARROWTONE_JOBS:-2}" | tee "$scratch/ctest.log"
+# The ctest suite, and beside it the instrumented trees: the tests under the
+# address, undefined-behaviour and thread sanitizers, and the fuzzers on the
+# state and preset readers. Many of the suite's checks wait on windows,
+# servers and packages more than they compute, and the instrumented builds
+# fill those gaps; the suite passes on a loaded machine.
+run_ctest() {
+    cd "$root/build"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"${MARROWTONE_JOBS:-2}"
+}
+side_by_side_start "the ctest suite" "$scratch/ctest.log" run_ctest
+side_by_side_start "the sanitizer and fuzzing trees" "$scratch/instrumented.log" \
+    bash -c '"$1/tools/run-sanitizer-tests.sh" && "$1/tools/run-fuzzers.sh"' - "$root"
+side_by_side_wait
 passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$scratch/ctest.log")
-
-# Then the instrumented trees: the tests under the address, undefined-
-# behaviour and thread sanitizers, and the fuzzers on the state and preset
-# readers.
-"$root/tools/run-sanitizer-tests.sh"
-"$root/tools/run-fuzzers.sh"
 
 # Last, the cross-built platforms: the Windows build under Wine (its unit
 # tests, the plug-ins in hosts, renders and project states against the Linux

@@ -16,7 +16,8 @@ mkdir -p "$MARROWTONE_EXCHANGE_FOLDER"
 
 status=0
 check() {
+    local start=$SECONDS
     echo "== $1"
     shift
-    if "$@"; then echo "   passed"; else echo "   FAILED"; status=1; fi
+    if "$@"; then echo "   passed in $((SECONDS - start)) s"; else echo "   FAILED after $((SECONDS - start)) s"; status=1; fi
 }
