@@ -85,13 +85,4 @@ inline void applyToAllParameters (TapeAudioProcessor& processor, Setting setting
     for (const auto& definition : marrowtone::parameterTable)
         setParameter (processor, definition.id, setting == Setting::minimum ? definition.minimum : setting == Setting::maximum ? definition.maximum : definition.defaultValue);
 }
-
-inline bool setLayout (TapeAudioProcessor& processor, int channels)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    return processor.setBusesLayout (layout);
-}
 } // namespace conformance

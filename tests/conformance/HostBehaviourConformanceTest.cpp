@@ -17,16 +17,7 @@ using namespace conformance;
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-// Wow, flutter and hiss out of the way: what remains is drive, saturation,
-// low-pass and the plain delay of the two centred lines.
-void quietTapeMotionAndHiss (TapeAudioProcessor& processor)
-{
-    setParameter (processor, "wow", 0.0f);
-    setParameter (processor, "flutter", 0.0f);
-    setParameter (processor, "noise", -80.0f);
-}
+constexpr double playbackRate = 48000.0;
 
 // The largest difference between two renderings; the hiss at -80 dB, which
 // differs between instances, stays below 2e-4.
@@ -38,7 +29,6 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
             largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
     return largest;
 }
-constexpr float hissDifference = 2.0e-4f;
 
 // What a processor prepared once, now, with the same settings gives for the
 // input. Its empty first block ends the fade-in of the drive, which a
@@ -78,7 +68,7 @@ void processNoise (TapeAudioProcessor& processor, int channels, int blockSize, i
 TEST (HostBehaviour, RandomAutomationEvery32SamplesKeepsTheOutputBounded)
 {
     TapeAudioProcessor processor;
-    processor.prepareToPlay (rate, 32);
+    processor.prepareToPlay (playbackRate, 32);
 
     juce::Random random (1234);
     juce::AudioBuffer<float> buffer (2, 32);
@@ -99,14 +89,16 @@ TEST (HostBehaviour, RandomAutomationEvery32SamplesKeepsTheOutputBounded)
         // Once the input has passed the 12 ms of delay lines, no setting
         // silences full-scale noise: even -24 dB of drive leaves about -30 dB.
         if (block > 40)
+        {
             ASSERT_GT (buffer.getMagnitude (0, 32), 1.0e-3f) << "block " << block;
+        }
     }
 }
 
 TEST (HostBehaviour, SwitchingFactoryPresetsEveryBlockKeepsTheOutputBounded)
 {
     TapeAudioProcessor processor;
-    processor.prepareToPlay (rate, 256);
+    processor.prepareToPlay (playbackRate, 256);
 
     juce::Random random (99);
     juce::AudioBuffer<float> buffer (2, 256);
@@ -122,7 +114,9 @@ TEST (HostBehaviour, SwitchingFactoryPresetsEveryBlockKeepsTheOutputBounded)
         const auto problem = problemWith (buffer);
         ASSERT_TRUE (problem.empty()) << problem << " after " << presets[(size_t) block % presets.size()].name;
         if (block > 2)
+        {
             ASSERT_GT (buffer.getMagnitude (0, 256), 1.0e-2f) << presets[(size_t) block % presets.size()].name;
+        }
     }
 }
 
@@ -220,7 +214,7 @@ TEST (HostBehaviour, PreparingAgainAtANewRateDesignsTheHissForIt)
 TEST (HostBehaviour, ProcessingBeforeAnyPrepareGivesSilence)
 {
     TapeAudioProcessor processor;
-    auto buffer = makeSine (2, 256, rate, 440.0, 0.5f);
+    auto buffer = makeSine (2, 256, playbackRate, 440.0, 0.5f);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 
@@ -239,11 +233,11 @@ TEST (HostBehaviour, ReleasingOrChangingTheLayoutBetweenPreparesRendersAsAFreshI
     for (const int channels : { 2, 1, 2 })
     {
         ASSERT_TRUE (setLayout (processor, channels));
-        processor.prepareToPlay (rate, 512);
+        processor.prepareToPlay (playbackRate, 512);
         juce::AudioBuffer<float> empty (channels, 0);
         process (processor, empty);
-        const auto input = toneWithClicks (channels, half * 2, rate);
-        const auto reference = freshlyPreparedOutput (channels, rate, 512, 0.0f, input);
+        const auto input = toneWithClicks (channels, half * 2, playbackRate);
+        const auto reference = freshlyPreparedOutput (channels, playbackRate, 512, 0.0f, input);
 
         auto output = input;
         juce::AudioBuffer<float> firstHalf (output.getArrayOfWritePointers(), channels, 0, half);
@@ -260,7 +254,7 @@ TEST (HostBehaviour, ReleasingOrChangingTheLayoutBetweenPreparesRendersAsAFreshI
 TEST (HostBehaviour, SoundReturnsAfterEveryParameterWasAtAnExtreme)
 {
     TapeAudioProcessor processor;
-    processor.prepareToPlay (rate, 512);
+    processor.prepareToPlay (playbackRate, 512);
     juce::Random random (8);
 
     for (const auto extreme : { Setting::maximum, Setting::minimum })
@@ -274,12 +268,12 @@ TEST (HostBehaviour, SoundReturnsAfterEveryParameterWasAtAnExtreme)
     applyToAllParameters (processor, Setting::defaults);
     setParameter (processor, "noise", -80.0f);
     constexpr int blockSize = 512, blocks = 20;
-    auto tone = makeSine (2, blockSize * blocks, rate, 1000.0, 0.05f);
+    auto tone = makeSine (2, blockSize * blocks, playbackRate, 1000.0, 0.05f);
     juce::MidiBuffer midi;
     for (int start = 0; start < tone.getNumSamples(); start += blockSize)
     {
         juce::AudioBuffer<float> block (tone.getArrayOfWritePointers(), 2, start, blockSize);
         processor.processBlock (block, midi);
     }
-    EXPECT_NEAR (toneAmplitude (tone.getReadPointer (0), blockSize * (blocks - 4), blockSize * 4, rate, 1000.0), 0.05, 0.005);
+    EXPECT_NEAR (toneAmplitude (tone.getReadPointer (0), blockSize * (blocks - 4), blockSize * 4, playbackRate, 1000.0), 0.05, 0.005);
 }

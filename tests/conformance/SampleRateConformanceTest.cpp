@@ -55,11 +55,13 @@ TEST_P (EverySampleRate, OutputStaysFiniteAndBoundedForEveryBlockSizeSignalAndSe
             // Silence in must not mean silence out: the hiss stays audible
             // except where the noise parameter is at its floor.
             if (setting != Setting::minimum)
+            {
                 EXPECT_GT (loudest, 1.0e-4f) << rate << " Hz, " << name (signal) << ", " << name (setting);
+            }
         }
 }
 
 INSTANTIATE_TEST_SUITE_P (HostRates, EverySampleRate,
                           testing::Values (8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0,
                                            96000.0, 176400.0, 192000.0, 384000.0),
-                          [] (const testing::TestParamInfo<double>& info) { return std::to_string ((int) info.param) + "Hz"; });
+                          [] (const testing::TestParamInfo<double>& rate) { return std::to_string ((int) rate.param) + "Hz"; });

@@ -27,8 +27,6 @@ using marrowtone::WahFlutter;
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
 // ---- The plain forms -------------------------------------------------------
 
 float referenceSaturate (float x)
@@ -41,15 +39,15 @@ class ReferenceSine
 {
 public:
     ReferenceSine (double sampleRate, double hz) :
-        increment (hz / sampleRate * twoPi)
+        increment (hz / sampleRate * juce::MathConstants<double>::twoPi)
     {
     }
 
     double next()
     {
         phase += increment;
-        if (phase > twoPi)
-            phase -= twoPi;
+        if (phase > juce::MathConstants<double>::twoPi)
+            phase -= juce::MathConstants<double>::twoPi;
         return std::sin (phase);
     }
 
@@ -164,7 +162,7 @@ TEST (FastSine, AgreesWithStdSinToAboutAnUlpOverEveryPhaseAnOscillatorHolds)
     auto largest = 0.0;
     for (int k = -200000; k <= 400000; ++k)
     {
-        const auto x = k * (twoPi / 200000.0) + 1.0e-7 * (k % 7);
+        const auto x = k * (juce::MathConstants<double>::twoPi / 200000.0) + 1.0e-7 * (k % 7);
         largest = std::max (largest, std::abs (marrowtone::fastSine (x) - std::sin (x)));
     }
     EXPECT_LE (largest, 3.0e-16);

@@ -20,8 +20,8 @@ using kernelForms::scalarForm;
 
 namespace
 {
-constexpr double rates[] { 44100.0, 48000.0, 96000.0 };
-constexpr int blockSizes[] { 1, 17, 512, 4096 };
+constexpr double agreementRates[] { 44100.0, 48000.0, 96000.0 };
+constexpr int agreementBlockSizes[] { 1, 17, 512, 4096 };
 constexpr int length = 12000;
 
 Channels music (double rate, int numChannels)
@@ -66,8 +66,8 @@ std::string describe (double rate, int blockSize)
 
 TEST (KernelForms, OversampledSaturationIsTheSameBitForBitInBothForms)
 {
-    for (const auto rate : rates)
-        for (const auto blockSize : blockSizes)
+    for (const auto rate : agreementRates)
+        for (const auto blockSize : agreementBlockSizes)
             for (const int numChannels : { 1, 2 })
             {
                 const auto input = loudMusicWithClicks (rate, numChannels);
@@ -79,8 +79,8 @@ TEST (KernelForms, OversampledSaturationIsTheSameBitForBitInBothForms)
 
 TEST (KernelForms, HissIsTheSameBitForBitInBothForms)
 {
-    for (const auto rate : rates)
-        for (const auto blockSize : blockSizes)
+    for (const auto rate : agreementRates)
+        for (const auto blockSize : agreementBlockSizes)
             for (const bool pair : { false, true })
                 EXPECT_TRUE (sameBits (builtForm().hiss (rate, 77, length, blockSize, pair),
                                        scalarForm().hiss (rate, 77, length, blockSize, pair)))
@@ -97,9 +97,9 @@ TEST (KernelForms, HissIsTheSameBitForBitInBothForms)
 // for bit.)
 TEST (KernelForms, WowAndFlutterAgreeWithinRoundingInBothForms)
 {
-    for (const auto rate : rates)
+    for (const auto rate : agreementRates)
     {
-        for (const auto blockSize : blockSizes)
+        for (const auto blockSize : agreementBlockSizes)
         {
             for (const int numChannels : { 1, 2 })
             {

@@ -16,8 +16,6 @@ using marrowtone::WahFlutter;
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
 std::vector<float> randomSignal (int samples)
 {
     juce::Random random (1234);
@@ -30,13 +28,13 @@ std::vector<float> randomSignal (int samples)
 // The wow and flutter curves after `steps` oscillator steps, from the sines alone.
 double wowCurve (int steps, double sampleRate)
 {
-    const auto theta = twoPi * 2.0 * steps / sampleRate;
+    const auto theta = juce::MathConstants<double>::twoPi * 2.0 * steps / sampleRate;
     return 0.3 * std::sin (theta) + 0.7 * std::sin (3.0 * theta);
 }
 
 double flutterCurve (int steps, double sampleRate)
 {
-    const auto phi = twoPi * 20.0 * steps / sampleRate;
+    const auto phi = juce::MathConstants<double>::twoPi * 20.0 * steps / sampleRate;
     return 0.7 * std::sin (phi) + 0.3 * std::sin (3.5 * phi);
 }
 } // namespace

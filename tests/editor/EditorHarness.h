@@ -2,6 +2,7 @@
 // controls' asynchronous callbacks, and pixel helpers for painted pictures.
 #pragma once
 
+#include "MessageQueueStep.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -12,13 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// The step JUCE's own dispatch loops take; the shared code is built without
-// modal loops, so the tests drive the queue with it directly.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // Windows on the tests' stand-in screen (OnScreenEditor.h) paint between
 // turns of the message loop, as a window system does. Painting inside a

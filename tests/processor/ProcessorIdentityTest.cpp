@@ -110,7 +110,7 @@ TEST (ProcessorIdentity, ReportedLatencyLinesTheOutputUpWithTheDryTrack)
 
     for (const auto& [rate, expectedLatency] : cases)
     {
-        for (const auto [hz, tolerance] : { std::pair { 1000.0, 0.5 }, { 100.0, 1.0 }, { 5000.0, 1.0 } })
+        for (const auto& [hz, tolerance] : { std::pair { 1000.0, 0.5 }, { 100.0, 1.0 }, { 5000.0, 1.0 } })
         {
             TapeAudioProcessor processor;
             setParameter (processor, "wow", 0.0f);

@@ -16,27 +16,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-
-void setLayout (TapeAudioProcessor& processor, int channels)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    ASSERT_TRUE (processor.setBusesLayout (layout));
-}
-
-// Wow, flutter and hiss out of the way: what remains is drive, saturation,
-// low-pass and the plain delay of the two centred lines.
-void quietTapeMotionAndHiss (TapeAudioProcessor& processor)
-{
-    setParameter (processor, "wow", 0.0f);
-    setParameter (processor, "flutter", 0.0f);
-    setParameter (processor, "noise", -80.0f);
-}
-
-// The hiss at -80 dB differs between instances by less than this.
-constexpr float hissDifference = 2.0e-4f;
 } // namespace
 
 TEST (SignalChain, DriveIsTheSaturationParameterInDecibels)
@@ -122,7 +101,7 @@ TEST (SignalChain, SaturationRunsAtFourTimesTheHostRateSoItsHarmonicsDoNotAlias)
     auto driven = makeSine (1, length, rate, 10123.0, 0.9f * drive);
 
     TapeAudioProcessor processor;
-    setLayout (processor, 1);
+    ASSERT_TRUE (setLayout (processor, 1));
     quietTapeMotionAndHiss (processor);
     setParameter (processor, "saturation", 24.0f);
     setParameter (processor, "lowPass", 22000.0f);
@@ -252,7 +231,7 @@ TEST (SignalChain, MonoProcessesItsChannelExactlyAsStereoProcessesEachChannel)
     for (auto* buffer : { &stereo, &mono })
     {
         TapeAudioProcessor processor;
-        setLayout (processor, buffer->getNumChannels());
+        ASSERT_TRUE (setLayout (processor, buffer->getNumChannels()));
         quietTapeMotionAndHiss (processor);
         setParameter (processor, "wow", 60.0f);
         setParameter (processor, "flutter", 60.0f);

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double hostRate = 48000.0;
 
 // Wow, flutter and hiss away, so what is left is drive, saturation and
 // low-pass followed by the plain 12 ms delay of the centred delay lines.
@@ -25,7 +25,7 @@ void makeToneStageAudible (TapeAudioProcessor& processor)
 double amplitudeAroundInputSample (const juce::AudioBuffer<float>& output, int inputCentre, double hz)
 {
     constexpr int window = 960;
-    return toneAmplitude (output.getReadPointer (0), inputCentre + 576 - window / 2, window, rate, hz);
+    return toneAmplitude (output.getReadPointer (0), inputCentre + 576 - window / 2, window, hostRate, hz);
 }
 } // namespace
 
@@ -33,17 +33,17 @@ TEST (ToneStage, FirstBlockFadesTheDriveInFromSilence)
 {
     TapeAudioProcessor processor;
     makeToneStageAudible (processor);
-    processor.prepareToPlay (rate, 9600);
+    processor.prepareToPlay (hostRate, 9600);
 
     constexpr float level = 0.05f;
-    auto buffer = makeSine (2, 9600, rate, 1000.0, level);
+    auto buffer = makeSine (2, 9600, hostRate, 1000.0, level);
     process (processor, buffer);
 
     // The drive gain of sample k is k / N, so the tone grows in proportion.
     for (const int k : { 2400, 4800, 7200 })
         EXPECT_NEAR (amplitudeAroundInputSample (buffer, k, 1000.0), level * k / 9600.0, 0.03 * level) << k;
 
-    auto steady = makeSine (2, 9600, rate, 1000.0, level);
+    auto steady = makeSine (2, 9600, hostRate, 1000.0, level);
     process (processor, steady);
     EXPECT_NEAR (amplitudeAroundInputSample (steady, 4800, 1000.0), level, 0.02 * level);
 }
@@ -52,13 +52,13 @@ TEST (ToneStage, PreparingAgainDoesNotRestartTheFadeIn)
 {
     TapeAudioProcessor processor;
     makeToneStageAudible (processor);
-    processor.prepareToPlay (rate, 9600);
+    processor.prepareToPlay (hostRate, 9600);
 
-    auto first = makeSine (2, 9600, rate, 1000.0, 0.05f);
+    auto first = makeSine (2, 9600, hostRate, 1000.0, 0.05f);
     process (processor, first);
 
-    processor.prepareToPlay (rate, 9600);
-    auto afterPrepare = makeSine (2, 9600, rate, 1000.0, 0.05f);
+    processor.prepareToPlay (hostRate, 9600);
+    auto afterPrepare = makeSine (2, 9600, hostRate, 1000.0, 0.05f);
     process (processor, afterPrepare);
 
     EXPECT_NEAR (amplitudeAroundInputSample (afterPrepare, 2400, 1000.0), 0.05, 0.001);
@@ -112,19 +112,19 @@ double lowPassGain (double f, double fc, double fs)
 
 TEST (ToneStage, QuietSignalIsFilteredAtTheLowPassValue)
 {
-    const auto expected = lowPassGain (5000.0, 8000.0, rate) / lowPassGain (1000.0, 8000.0, rate);
-    EXPECT_NEAR (probeRatio (rate, 8000.0f, 0.0f, 1000.0, 5000.0), expected, 0.01);
+    const auto expected = lowPassGain (5000.0, 8000.0, hostRate) / lowPassGain (1000.0, 8000.0, hostRate);
+    EXPECT_NEAR (probeRatio (hostRate, 8000.0f, 0.0f, 1000.0, 5000.0), expected, 0.01);
 }
 
 TEST (ToneStage, LoudSignalClosesTheLowPass)
 {
-    const auto quiet = probeRatio (rate, 8000.0f, 0.0f, 1000.0, 5000.0);
-    const auto loud = probeRatio (rate, 8000.0f, 0.8f, 1000.0, 5000.0);
+    const auto quiet = probeRatio (hostRate, 8000.0f, 0.0f, 1000.0, 5000.0);
+    const auto loud = probeRatio (hostRate, 8000.0f, 0.8f, 1000.0, 5000.0);
 
     // A loud block has a mean level around 0.5, halving the cutoff to about
     // 4 kHz, where the 5 kHz probe falls well below the quiet case.
     EXPECT_LT (loud, quiet - 0.2);
-    EXPECT_LT (loud, lowPassGain (5000.0, 6000.0, rate) / lowPassGain (1000.0, 6000.0, rate));
+    EXPECT_LT (loud, lowPassGain (5000.0, 6000.0, hostRate) / lowPassGain (1000.0, 6000.0, hostRate));
 }
 
 TEST (ToneStage, CutoffBeyondWhatTheRateAllowsIsHeldBelowNyquist)
@@ -142,10 +142,10 @@ TEST (ToneStage, OverLongBlockIsRenderedLikePreparedSizePieces)
     {
         makeToneStageAudible (*processor);
         setParameter (*processor, "saturation", 6.0f);
-        processor->prepareToPlay (rate, 64);
+        processor->prepareToPlay (hostRate, 64);
     }
 
-    auto longBlock = makeSine (2, 1000, rate, 440.0, 0.5f);
+    auto longBlock = makeSine (2, 1000, hostRate, 440.0, 0.5f);
     auto reference = longBlock;
     process (whole, longBlock);
 
@@ -168,9 +168,9 @@ TEST (ToneStage, ExtraChannelsBeyondThePreparedLayoutAreLeftAlone)
     mono.inputBuses.add (juce::AudioChannelSet::mono());
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (processor.setBusesLayout (mono));
-    processor.prepareToPlay (rate, 256);
+    processor.prepareToPlay (hostRate, 256);
 
-    auto buffer = makeSine (4, 256, rate, 440.0, 0.5f);
+    auto buffer = makeSine (4, 256, hostRate, 440.0, 0.5f);
     const auto untouched = buffer;
     process (processor, buffer);
 
@@ -188,13 +188,13 @@ TEST (ToneStage, EmptyBlockChangesNoAudioButMovesTheDriveGain)
 {
     TapeAudioProcessor processor;
     makeToneStageAudible (processor);
-    processor.prepareToPlay (rate, 9600);
+    processor.prepareToPlay (hostRate, 9600);
 
     // The empty block ends the fade-in, so the next block starts at full drive.
     juce::AudioBuffer<float> empty (2, 0);
     process (processor, empty);
 
-    auto buffer = makeSine (2, 9600, rate, 1000.0, 0.05f);
+    auto buffer = makeSine (2, 9600, hostRate, 1000.0, 0.05f);
     process (processor, buffer);
     EXPECT_NEAR (amplitudeAroundInputSample (buffer, 2400, 1000.0), 0.05, 0.001);
 }

@@ -11,7 +11,7 @@
 #define MARROWTONE_HAS_SANITIZER_STACK 1
 #endif
 
-namespace marrowtone::testing
+namespace marrowtone::test_support
 {
 namespace
 {
@@ -56,4 +56,4 @@ void AssertionReporter::logMessage (const juce::String& message)
     // is running; between tests it fails the run as a whole.
     ADD_FAILURE_AT (file.toRawUTF8(), line) << "JUCE assertion failed at " << location << " on " << thread;
 }
-} // namespace marrowtone::testing
+} // namespace marrowtone::test_support

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-namespace marrowtone::testing
+namespace marrowtone::test_support
 {
 class AssertionReporter final : public juce::Logger
 {
@@ -26,4 +26,4 @@ private:
 
     std::atomic<bool> ended { false };
 };
-} // namespace marrowtone::testing
+} // namespace marrowtone::test_support

@@ -2,18 +2,14 @@
 // line of the jassert, wherever it fires: on the test's thread, on a thread
 // of its own (as on the audio thread) and in a timer callback. Only trees
 // built with assertions (Debug: build-asan, build-tsan) can show it.
+#include "MessageQueueStep.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <thread>
-
-namespace juce
-{
-// The step of JUCE's dispatch loop; the shared code has no modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

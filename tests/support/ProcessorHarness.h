@@ -18,6 +18,28 @@ inline float parameterValue (TapeAudioProcessor& processor, const juce::String& 
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
+// Mono or stereo in and out, as a host asks for it; false if refused.
+inline bool setLayout (TapeAudioProcessor& processor, int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return processor.setBusesLayout (layout);
+}
+
+// Wow, flutter and hiss out of the way: what remains is drive, saturation,
+// low-pass and the plain delay of the two centred lines.
+inline void quietTapeMotionAndHiss (TapeAudioProcessor& processor)
+{
+    setParameter (processor, "wow", 0.0f);
+    setParameter (processor, "flutter", 0.0f);
+    setParameter (processor, "noise", -80.0f);
+}
+
+// The hiss at -80 dB differs between instances by less than this.
+constexpr float hissDifference = 2.0e-4f;
+
 inline void process (TapeAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;

@@ -55,7 +55,7 @@ int main (int argc, char** argv)
     // Every JUCE assertion fails the test during which it fires, in the
     // trees built with assertions. Never destroyed: JUCE's shutdown may still
     // assert (objects it finds leaked), up to the last static destructor.
-    auto& assertionReporter = *new marrowtone::testing::AssertionReporter();
+    auto& assertionReporter = *new marrowtone::test_support::AssertionReporter();
 
 #ifdef _WIN32
     if (std::getenv ("MARROWTONE_DISPOSABLE_PROFILE") == nullptr)

@@ -15,7 +15,7 @@ using namespace marrowtone::render;
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
+constexpr double libraryRate = 44100.0;
 
 struct Recorded
 {
@@ -53,11 +53,11 @@ Recorded runBatch (const RenderFolder& scratch, const juce::String& outputFolder
 // A few short files of the same tune in two folders, one unreadable among them.
 void writeLibrary (const RenderFolder& scratch)
 {
-    const auto tune = makeSine (2, 6000, sampleRate, 440.0, 0.5f);
+    const auto tune = makeSine (2, 6000, libraryRate, 440.0, 0.5f);
     for (const auto* name : { "lib/a.wav", "lib/b.wav", "lib/sub/d.wav", "lib/sub/e.wav" })
-        scratch.writeWav (name, tune, sampleRate);
+        scratch.writeWav (name, tune, libraryRate);
 
-    scratch.writeWav ("lib/sub/mono.wav", makeSine (1, 5000, sampleRate, 220.0, 0.5f), sampleRate);
+    scratch.writeWav ("lib/sub/mono.wav", makeSine (1, 5000, libraryRate, 220.0, 0.5f), libraryRate);
     scratch.file ("lib/c_bad.wav").replaceWithText ("not audio at all");
 }
 
@@ -92,7 +92,7 @@ TEST (BatchRenderer, ABadFileFailsAloneAndEveryOtherFileIsRendered)
     const auto mono = scratch.readWav ("out/sub/mono.wav", rate, bits);
     EXPECT_EQ (mono.getNumChannels(), 1);
     EXPECT_EQ (mono.getNumSamples(), 5000);
-    EXPECT_EQ (rate, sampleRate);
+    EXPECT_EQ (rate, libraryRate);
 }
 
 TEST (BatchRenderer, WithASeedTheFilesAreTheSameForAnyNumberOfJobs)

@@ -15,19 +15,19 @@ using namespace marrowtone::render;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int length = 96000;
+constexpr double renderRate = 48000.0;
+constexpr int renderBlock = 512;
+constexpr int renderLength = 96000;
 
 // Silence in, so the output is the hiss alone (it is added after every stage).
 juce::AudioBuffer<float> hissOf (TapeAudioProcessor& processor)
 {
-    juce::AudioBuffer<float> output (2, length);
+    juce::AudioBuffer<float> output (2, renderLength);
     output.clear();
 
-    for (int start = 0; start < length; start += blockSize)
+    for (int start = 0; start < renderLength; start += renderBlock)
     {
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (renderBlock, renderLength - start));
         process (processor, block);
     }
 
@@ -37,19 +37,19 @@ juce::AudioBuffer<float> hissOf (TapeAudioProcessor& processor)
 juce::AudioBuffer<float> seededHiss (std::optional<juce::uint64> seed)
 {
     RenderOptions options;
-    options.blockSize = blockSize;
+    options.blockSize = renderBlock;
     options.seed = seed;
     options.settings = { { marrowtone::noiseIndex, 0.0f } };
 
     TapeAudioProcessor processor;
-    EXPECT_TRUE (setUpProcessor (processor, options, 2, sampleRate).wasOk());
+    EXPECT_TRUE (setUpProcessor (processor, options, 2, renderRate).wasOk());
     return hissOf (processor);
 }
 
 double correlation (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
 {
     auto ab = 0.0, aa = 0.0, bb = 0.0;
-    for (int n = 0; n < length; ++n)
+    for (int n = 0; n < renderLength; ++n)
     {
         const auto x = (double) a.getSample (channelA, n);
         const auto y = (double) b.getSample (channelB, n);
@@ -64,7 +64,7 @@ double correlation (const juce::AudioBuffer<float>& a, int channelA, const juce:
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int channel = 0; channel < 2; ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) length) != 0)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) renderLength) != 0)
             return false;
 
     return true;
@@ -76,7 +76,7 @@ TEST (HissSeed, TheSameSeedRepeatsTheHissExactlyWhileOtherSeedsAndTheChannelsDif
     const auto first = seededHiss (42);
     const auto again = seededHiss (42);
 
-    EXPECT_GT (first.getRMSLevel (0, 0, length), 0.02f);
+    EXPECT_GT (first.getRMSLevel (0, 0, renderLength), 0.02f);
     EXPECT_TRUE (identical (first, again));
     EXPECT_LT (std::abs (correlation (first, 0, first, 1)), 0.05);
 
@@ -92,14 +92,14 @@ TEST (HissSeed, TheSameSeedRepeatsTheHissExactlyWhileOtherSeedsAndTheChannelsDif
 TEST (HissSeed, ASeededProcessorPreparedAgainStartsTheSameHissAgain)
 {
     RenderOptions options;
-    options.blockSize = blockSize;
+    options.blockSize = renderBlock;
     options.seed = 7;
     options.settings = { { marrowtone::noiseIndex, 0.0f } };
 
     TapeAudioProcessor processor;
-    ASSERT_TRUE (setUpProcessor (processor, options, 2, sampleRate).wasOk());
+    ASSERT_TRUE (setUpProcessor (processor, options, 2, renderRate).wasOk());
     const auto first = hissOf (processor);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay (renderRate, renderBlock);
 
     EXPECT_TRUE (identical (first, hissOf (processor)));
 }
@@ -110,7 +110,7 @@ TEST (HissSeed, WithoutASeedEveryInstanceAndEveryPreparationHissesAnew)
     {
         auto processor = std::make_unique<TapeAudioProcessor>();
         setParameter (*processor, "noise", 0.0f);
-        processor->prepareToPlay (sampleRate, blockSize);
+        processor->prepareToPlay (renderRate, renderBlock);
         return processor;
     };
 
@@ -118,7 +118,7 @@ TEST (HissSeed, WithoutASeedEveryInstanceAndEveryPreparationHissesAnew)
     auto two = unseeded();
     const auto firstOfOne = hissOf (*one);
     const auto firstOfTwo = hissOf (*two);
-    one->prepareToPlay (sampleRate, blockSize);
+    one->prepareToPlay (renderRate, renderBlock);
     const auto secondOfOne = hissOf (*one);
 
     for (int channel = 0; channel < 2; ++channel)
