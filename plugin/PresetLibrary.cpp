@@ -4,6 +4,7 @@
 #include "PresetLibrary.h"
 
 #include "BinaryData.h"
+#include "ParameterTreeNames.h"
 #include "PresetStreamCheck.h"
 #include "ValueText.h"
 
@@ -15,9 +16,6 @@ namespace marrowtone
 {
 namespace
 {
-const juce::Identifier parameterType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
 
 // A preset is about two hundred bytes; anything far larger is not one, and
 // reading it whole would only cost memory.

@@ -4,6 +4,7 @@
 // in the block and changes nothing unless it finds a usable root element.
 #include "ProjectState.h"
 
+#include "ParameterTreeNames.h"
 #include "PresetLibrary.h"
 #include "PresetStreamCheck.h"
 #include "ValueText.h"
@@ -23,8 +24,6 @@ constexpr juce::uint32 magicNumber = 0x21324356;
 constexpr int headerSize = 8;
 constexpr int terminatorSize = 1;
 const juce::Identifier presetAttribute { "Preset" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
 
 // Our own trees are two elements deep. The XML parser recurses once per
 // level, so a block nesting thousands of elements would exhaust the stack.

@@ -32,11 +32,10 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 run_shards()
 {
     local binary=$1 shards=${MARROWTONE_JOBS:-2} index
-    shift
     for ((index = 0; index < shards; ++index)); do
         side_by_side_start "shard $((index + 1)) of $shards" "$scratch/shard-$index.log" \
             env GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
-            "${display[@]}" "$binary" --gtest_brief=1 "$@"
+            "${display[@]}" "$binary" --gtest_brief=1
     done
     side_by_side_wait
 }

@@ -14,8 +14,8 @@ class ClapAgainstVst3 : public ClapTest
 {
 };
 
-constexpr double rate = 48000.0;
-constexpr uint32_t blockSize = 512;
+constexpr double comparisonRate = 48000.0;
+constexpr uint32_t comparisonBlock = 512;
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (double sampleRate)
 {
@@ -26,7 +26,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (double sampleRate)
         return {};
 
     juce::String error;
-    return format.createInstanceFromDescription (*types[0], sampleRate, (int) blockSize, error);
+    return format.createInstanceFromDescription (*types[0], sampleRate, (int) comparisonBlock, error);
 }
 
 juce::AudioProcessorParameter* vst3Parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -40,7 +40,7 @@ juce::AudioProcessorParameter* vst3Parameter (juce::AudioPluginInstance& plugin,
 // The signal is not a whole number of blocks; its last block is shorter.
 int blockAt (int start, int length)
 {
-    return std::min ((int) blockSize, length - start);
+    return std::min ((int) comparisonBlock, length - start);
 }
 
 struct Setting
@@ -132,11 +132,11 @@ TEST_F (ClapAgainstVst3, ReportsTheVst3sLatencyAtEveryRate)
     {
         auto vst3 = loadVst3 (sampleRate);
         ASSERT_NE (vst3, nullptr);
-        vst3->prepareToPlay (sampleRate, (int) blockSize);
+        vst3->prepareToPlay (sampleRate, (int) comparisonBlock);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
         ClapInstance clap (*library, host);
-        ASSERT_TRUE (clap.activate (sampleRate, blockSize));
+        ASSERT_TRUE (clap.activate (sampleRate, comparisonBlock));
         EXPECT_EQ ((int) clap.latency->get (clap.plugin), vst3->getLatencySamples()) << sampleRate;
         vst3->releaseResources();
     }
@@ -144,13 +144,13 @@ TEST_F (ClapAgainstVst3, ReportsTheVst3sLatencyAtEveryRate)
 
 TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
 {
-    auto vst3 = loadVst3 (rate);
+    auto vst3 = loadVst3 (comparisonRate);
     ASSERT_NE (vst3, nullptr);
     applyToVst3 (*vst3, renderSettings);
-    vst3->prepareToPlay (rate, (int) blockSize);
-    auto expected = makeTwoToneSignal (rate);
+    vst3->prepareToPlay (comparisonRate, (int) comparisonBlock);
+    auto expected = makeTwoToneSignal (comparisonRate);
     juce::MidiBuffer midi;
-    for (int start = 0; start < expected.getNumSamples(); start += (int) blockSize)
+    for (int start = 0; start < expected.getNumSamples(); start += (int) comparisonBlock)
     {
         juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, blockAt (start, expected.getNumSamples()));
         vst3->processBlock (block, midi);
@@ -159,10 +159,10 @@ TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
     ClapInstance clap (*library, host);
     ASSERT_TRUE (clap.isValid());
     clap.flush (eventsFor (renderSettings));
-    ASSERT_TRUE (clap.activate (rate, blockSize));
-    const auto input = makeTwoToneSignal (rate);
+    ASSERT_TRUE (clap.activate (comparisonRate, comparisonBlock));
+    const auto input = makeTwoToneSignal (comparisonRate);
     juce::AudioBuffer<float> rendered (2, input.getNumSamples());
-    for (int start = 0; start < input.getNumSamples(); start += (int) blockSize)
+    for (int start = 0; start < input.getNumSamples(); start += (int) comparisonBlock)
     {
         const float* in[] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
         float* out[] = { rendered.getWritePointer (0, start), rendered.getWritePointer (1, start) };
@@ -183,7 +183,7 @@ TEST_F (ClapAgainstVst3, RendersWhatTheVst3Renders)
 
 TEST_F (ClapAgainstVst3, SavesTheVst3sProjectStateBytesAndOpensStatesEitherWay)
 {
-    auto vst3 = loadVst3 (rate);
+    auto vst3 = loadVst3 (comparisonRate);
     ASSERT_NE (vst3, nullptr);
     applyToVst3 (*vst3, recalledSettings);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
@@ -205,7 +205,7 @@ TEST_F (ClapAgainstVst3, SavesTheVst3sProjectStateBytesAndOpensStatesEitherWay)
         EXPECT_NEAR (opened.value (setting.id), setting.value, 1.0e-5) << setting.name;
 
     // CLAP to VST3.
-    auto reopened = loadVst3 (rate);
+    auto reopened = loadVst3 (comparisonRate);
     ASSERT_NE (reopened, nullptr);
     restoreVst3 (*reopened, clapState);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
