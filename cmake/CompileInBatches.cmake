@@ -2,8 +2,9 @@
 # (6 of 7 s for the editor, 9 of 11 s for a test file with GoogleTest's too),
 # so a target's files are compiled eight at a time, each batch a generated
 # file that includes eight of ours: the headers are read once per batch.
-# JUCE's module files are already whole batches of their own and stay apart. Names local to one of our files
-# must therefore differ from every other file's in the same target.
+# JUCE's module files are already whole batches of their own and stay apart.
+# Names local to one of our files must therefore differ from every other
+# file's in the same target.
 #
 # What GCC says only about headers (a local `rate` hiding another file's, a
 # class in an anonymous namespace used as a base) it would say here about our
