@@ -4,8 +4,30 @@
 #include "FastSine.h"
 #include "VectorClones.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace marrowtone
 {
+namespace
+{
+constexpr double twoToThe52 = 4503599627370496.0;
+constexpr double twoToThe64 = 18446744073709551616.0;
+
+// The phase rounded to 52 bits, as radians in [0, 2 pi). The bits are set as
+// the mantissa of 2^52 and the 2^52 taken away again, which needs no
+// conversion from a 64-bit integer: vector units without AVX-512 have none. A
+// phase that rounds up to a whole turn wraps to 0, which has the same sine.
+forcedinline double radians (std::uint64_t phase) noexcept
+{
+    const auto rounded = (phase + (std::uint64_t { 1 } << 11)) >> 12;
+    const auto bits = rounded | 0x4330000000000000ull; // the exponent of 2^52
+    double withTwoToThe52;
+    std::memcpy (&withTwoToThe52, &bits, sizeof (bits));
+    return (withTwoToThe52 - twoToThe52) * (juce::MathConstants<double>::twoPi / twoToThe52);
+}
+} // namespace
+
 SineGenerator::SineGenerator (double rate) :
     sampleRate (rate)
 {
@@ -13,11 +35,18 @@ SineGenerator::SineGenerator (double rate) :
 
 void SineGenerator::setFrequency (double hz) noexcept
 {
-    if (hz != frequency)
-    {
-        frequency = hz;
-        phaseIncrement = hz / sampleRate * twoPi;
-    }
+    if (hz == frequency)
+        return;
+
+    frequency = hz;
+    auto turns = std::fmod (hz / sampleRate, 1.0);
+    if (! std::isfinite (turns))
+        turns = 0.0;
+    else if (turns < 0.0)
+        turns += 1.0;
+
+    // A fraction below one times 2^64 stays below 2^64, short by at least 2^11.
+    phaseIncrement = turns < 1.0 ? (std::uint64_t) (turns * twoToThe64) : 0;
 }
 
 double SineGenerator::getNextSample() noexcept
@@ -36,13 +65,8 @@ void SineGenerator::getNextSamples (double* destination, int numSamples) noexcep
     for (int i = 0; i < numSamples; ++i)
     {
         runningPhase += phaseIncrement;
-        if (runningPhase > twoPi)
-            runningPhase -= twoPi;
-        destination[i] = runningPhase;
+        destination[i] = fastSine (radians (runningPhase));
     }
     phase = runningPhase;
-
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] = fastSine (destination[i]);
 }
 } // namespace marrowtone

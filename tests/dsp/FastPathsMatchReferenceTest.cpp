@@ -1,5 +1,6 @@
 // Proves the audio path's fast forms sound the same as the plain ones they
-// replaced: a vectorisable sine, the one-division saturation curve, the
+// replaced: a vectorisable sine, the oscillator's exact phase against the
+// accumulated one over an hour, the one-division saturation curve, the
 // stretch-at-a-time delay reads (one channel, and two in lockstep), and with
 // them the tone and wow/flutter chain and one modulator moving both channels,
 // each against a straightforward reference kept here, to -120 dB or better.
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 using marrowtone::LockstepDelayLine;
@@ -35,10 +38,13 @@ float referenceSaturate (float x)
     return (float) ((double) x / (1.0 + x2 / (3.0 + x2 / (5.0 + x2 / 7.0))));
 }
 
-class ReferenceSine
+// An oscillator's phase as the plain form keeps it: in radians, stepped one
+// increment at a time and wrapped once past a turn. Each step rounds, so over
+// long runs it drifts from the exact phase.
+class AccumulatedPhase
 {
 public:
-    ReferenceSine (double sampleRate, double hz) :
+    AccumulatedPhase (double sampleRate, double hz) :
         increment (hz / sampleRate * juce::MathConstants<double>::twoPi)
     {
     }
@@ -48,11 +54,25 @@ public:
         phase += increment;
         if (phase > juce::MathConstants<double>::twoPi)
             phase -= juce::MathConstants<double>::twoPi;
-        return std::sin (phase);
+        return phase;
     }
 
 private:
     double phase = 0.0, increment;
+};
+
+class ReferenceSine
+{
+public:
+    ReferenceSine (double sampleRate, double hz) :
+        phase (sampleRate, hz)
+    {
+    }
+
+    double next() { return std::sin (phase.next()); }
+
+private:
+    AccumulatedPhase phase;
 };
 
 // One channel of a delay read by six-point Lagrange interpolation, each
@@ -168,20 +188,52 @@ TEST (FastSine, AgreesWithStdSinToAboutAnUlpOverEveryPhaseAnOscillatorHolds)
     EXPECT_LE (largest, 3.0e-16);
 }
 
-TEST (SineGenerator, BlockOfValuesFollowsTheAccumulatedPhase)
+TEST (SineGenerator, StaysWithinAMillionthOfTheAccumulatedPhaseForAnHourAt192kHz)
 {
-    // Ten seconds at 70 Hz wraps the phase 700 times.
-    constexpr double rate = 48000.0;
-    SineGenerator sine (rate);
-    sine.setFrequency (70.0);
-    ReferenceSine reference (rate, 70.0);
+    // The modulators' four frequencies, an hour at the highest common rate:
+    // the longest run over which the phase's rounding can add up.
+    constexpr double rate = 192000.0;
+    constexpr std::int64_t hour = 3600 * 192000;
+    constexpr double frequencies[] { 2.0, 6.0, 20.0, 70.0 };
+    constexpr int blockSize = 4096;
 
-    std::vector<double> values (4801);
-    for (int block = 0; block < 100; ++block)
+    std::vector<SineGenerator> sines (4, SineGenerator (rate));
+    std::vector<AccumulatedPhase> references;
+    for (size_t k = 0; k < 4; ++k)
     {
-        sine.getNextSamples (values.data(), (int) values.size());
-        for (size_t n = 0; n < values.size(); ++n)
-            ASSERT_NEAR (values[n], reference.next(), 1.0e-15) << "block " << block << ", sample " << n;
+        sines[k].setFrequency (frequencies[k]);
+        references.emplace_back (rate, frequencies[k]);
+    }
+
+    std::array<std::vector<double>, 4> values;
+    for (auto& block : values)
+        block.resize (blockSize);
+    std::array<double, 4> largest {};
+
+    // Every sample's phase is stepped, but the sines are compared at every
+    // 64th: the difference moves by far less than its size from one sample to
+    // the next, and a sine per sample of both would make this the slowest test.
+    constexpr int comparedEvery = 64;
+    static_assert (hour % blockSize == 0 && blockSize % comparedEvery == 0);
+    for (std::int64_t done = 0; done < hour; done += blockSize)
+    {
+        for (size_t k = 0; k < 4; ++k)
+            sines[k].getNextSamples (values[k].data(), blockSize);
+        for (int i = comparedEvery - 1; i < blockSize; i += comparedEvery)
+        {
+            std::array<double, 4> phases {};
+            for (int step = 0; step < comparedEvery; ++step)
+                for (size_t k = 0; k < 4; ++k)
+                    phases[k] = references[k].next();
+            for (size_t k = 0; k < 4; ++k)
+                largest[k] = std::max (largest[k], std::abs (values[k][(size_t) i] - marrowtone::fastSine (phases[k])));
+        }
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        std::cout << "largest difference over the hour at " << frequencies[k] << " Hz: " << largest[k] << "\n";
+        EXPECT_LT (largest[k], 1.0e-6) << frequencies[k] << " Hz";
     }
 }
 
