@@ -2,8 +2,6 @@
 // cassette's hiss (a low bump, a dip through the mids and a darkened top).
 #include "NoiseGenerator.h"
 
-#include "UniformNoise.h"
-
 namespace marrowtone
 {
 namespace
@@ -86,22 +84,11 @@ NoiseGenerator::NoiseGenerator (double sampleRate, juce::Random source) :
 
 void NoiseGenerator::processBuffer (float* samples, int numSamples)
 {
-    if (numSamples <= 0)
-        return;
-
-    drawUniformNoise (random, samples, numSamples);
-
-    // Each filter keeps its state, so the hiss runs on seamlessly across blocks.
-    filters.process (samples, numSamples);
+    processBuffer (samples, numSamples, [] (int) {});
 }
 
 void NoiseGenerator::processPair (NoiseGenerator& first, float* firstSamples, NoiseGenerator& second, float* secondSamples, int numSamples)
 {
-    if (numSamples <= 0)
-        return;
-
-    drawUniformNoise (first.random, firstSamples, numSamples);
-    drawUniformNoise (second.random, secondSamples, numSamples);
-    decltype (filters)::processSideBySide<2> ({ &first.filters, &second.filters }, { firstSamples, secondSamples }, numSamples);
+    processPair (first, firstSamples, second, secondSamples, numSamples, [] (int) {});
 }
 } // namespace marrowtone

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PipelinedBiquadCascade.h"
+#include "UniformNoise.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,6 +25,33 @@ public:
     // Both generators' processBuffer at once, their filters running side by
     // side (the two channels of a stereo hiss).
     static void processPair (NoiseGenerator& first, float* firstSamples, NoiseGenerator& second, float* secondSamples, int numSamples);
+
+    // Either of the above with alongside (i) called inside the filters' loop
+    // for each sample i of the block, in order: see
+    // PipelinedBiquadCascade::processSideBySide.
+    template <typename Alongside>
+    void processBuffer (float* samples, int numSamples, Alongside&& alongside)
+    {
+        if (numSamples <= 0)
+            return;
+
+        drawUniformNoise (random, samples, numSamples);
+        // Each filter keeps its state, so the hiss runs on seamlessly across blocks.
+        decltype (filters)::processSideBySide<1> ({ &filters }, { samples }, numSamples, alongside);
+    }
+
+    template <typename Alongside>
+    static void processPair (NoiseGenerator& first, float* firstSamples, NoiseGenerator& second, float* secondSamples,
+                             int numSamples, Alongside&& alongside)
+    {
+        if (numSamples <= 0)
+            return;
+
+        drawUniformNoise (first.random, firstSamples, numSamples);
+        drawUniformNoise (second.random, secondSamples, numSamples);
+        decltype (filters)::processSideBySide<2> ({ &first.filters, &second.filters }, { firstSamples, secondSamples },
+                                                  numSamples, alongside);
+    }
 
 private:
     NoiseGenerator (double sampleRate, juce::Random source);

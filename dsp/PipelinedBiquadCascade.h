@@ -42,6 +42,18 @@ public:
                                    const std::array<float*, count>& samples,
                                    int numSamples) noexcept
     {
+        processSideBySide (cascades, samples, numSamples, [] (int) {});
+    }
+
+    // The same, with alongside (i) called once for each i from 0 to
+    // numSamples - 1, in order, inside the cascades' loop: work independent of
+    // theirs whose own waits then overlap with their recursions.
+    template <size_t count, typename Alongside>
+    static void processSideBySide (const std::array<PipelinedBiquadCascade*, count>& cascades,
+                                   const std::array<float*, count>& samples,
+                                   int numSamples,
+                                   Alongside&& alongside) noexcept
+    {
         if (numSamples <= 0)
             return;
 
@@ -58,11 +70,15 @@ public:
         int j = 0;
 
         for (; j < juce::jmin (last, numSamples); ++j)
+        {
+            alongside (j);
             for (size_t k = 0; k < count; ++k)
                 cascades[k]->template step<true> (states[k], samples[k][j], j, numSamples);
+        }
 
         for (; j < numSamples; ++j)
         {
+            alongside (j);
             for (size_t k = 0; k < count; ++k)
             {
                 cascades[k]->template step<false> (states[k], samples[k][j], j, numSamples);

@@ -1,13 +1,23 @@
 // One loop over the samples with the channels inside it, so the two
-// recursions overlap; the arithmetic per channel is JUCE's, term for term.
+// recursions overlap.
 #include "StateVariableLowPass.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 
 namespace marrowtone
 {
+namespace
+{
+template <int numChannels>
+void filterInOneLoop (StateVariableLowPass& filter, float* const* channels, int numSamples) noexcept
+{
+    StateVariableLowPass::Run<numChannels> run (filter, channels);
+    for (int i = 0; i < numSamples; ++i)
+        run (i);
+    run.finish();
+}
+} // namespace
+
 StateVariableLowPass::StateVariableLowPass()
 {
     // JUCE's default until a cutoff is set.
@@ -31,37 +41,8 @@ void StateVariableLowPass::setCutOffFrequency (double sampleRate, float frequenc
 void StateVariableLowPass::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels >= 2)
-        processChannels<2> (channels, numSamples);
+        filterInOneLoop<2> (*this, channels, numSamples);
     else if (numChannels == 1)
-        processChannels<1> (channels, numSamples);
-}
-
-template <int numChannels>
-void StateVariableLowPass::processChannels (float* const* channels, int numSamples) noexcept
-{
-    auto state1 = s1, state2 = s2;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
-        {
-            auto& sample = channels[channel][i];
-            const auto highPass = (sample - state1[channel] * R2 - state1[channel] * g - state2[channel]) * h;
-            const auto bandPass = highPass * g + state1[channel];
-            state1[channel] = highPass * g + bandPass;
-            const auto lowPass = bandPass * g + state2[channel];
-            state2[channel] = bandPass * g + lowPass;
-            sample = lowPass;
-        }
-    }
-
-    // As JUCE does after every block, against denormals.
-    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
-    {
-        juce::dsp::util::snapToZero (state1[channel]);
-        juce::dsp::util::snapToZero (state2[channel]);
-    }
-    s1 = state1;
-    s2 = state2;
+        filterInOneLoop<1> (*this, channels, numSamples);
 }
 } // namespace marrowtone

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 
 #include "HalfBandOversampler.h"
+#include "LowPassBesideHiss.h"
 #include "NoiseGenerator.h"
 #include "ParameterTable.h"
 #include "PluginEditor.h"
@@ -186,7 +187,11 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     else if (cutoff <= 1.0f)
         cutoff = 1.0f;
     lowPassFilter.setCutOffFrequency (sampleRate, cutoff);
-    lowPassFilter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+
+    // The hiss is drawn here, beside the low-pass, though it is added last.
+    marrowtone::NoiseGenerator* hissGenerators[] { noiseGenerators[0].get(), noiseGenerators[1].get() };
+    marrowtone::lowPassBesideHiss (lowPassFilter, buffer.getArrayOfWritePointers(), hissGenerators,
+                                   noiseBuffer.getArrayOfWritePointers(), numChannels, numSamples);
 
     // Wow and flutter.
     const auto wow = wowParameter->load();
@@ -194,11 +199,6 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     wahFlutter->processChannels (buffer.getArrayOfWritePointers(), juce::jmin (numChannels, maxChannels), numSamples, wow, flutter);
 
     // Hiss, added last so it is neither saturated, filtered nor modulated.
-    if (numChannels >= 2)
-        marrowtone::NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
-                                                 *noiseGenerators[1], noiseBuffer.getWritePointer (1), numSamples);
-    else if (numChannels == 1)
-        noiseGenerators[0]->processBuffer (noiseBuffer.getWritePointer (0), numSamples);
     noiseBuffer.applyGain (juce::Decibels::decibelsToGain (noiseParameter->load()));
     for (int channel = 0; channel < juce::jmin (numChannels, 2); ++channel)
         buffer.addFrom (channel, 0, noiseBuffer, channel, 0, numSamples);

@@ -4,8 +4,10 @@
 #include "KernelForms.h"
 
 #include "HalfBandOversampler.h"
+#include "LowPassBesideHiss.h"
 #include "NoiseGenerator.h"
 #include "SaturationCurve.h"
+#include "StateVariableLowPass.h"
 #include "WahFlutter.h"
 
 #include <algorithm>
@@ -32,20 +34,31 @@ kernelForms::Channels oversampledSaturation (kernelForms::Channels input, int bl
     return input;
 }
 
-kernelForms::Channels hiss (double sampleRate, std::uint64_t seed, int numSamples, int blockSize, bool pair)
+kernelForms::Channels lowPassBesideHiss (double sampleRate, std::uint64_t seed, kernelForms::Channels input, int blockSize)
 {
+    marrowtone::StateVariableLowPass lowPass;
     marrowtone::NoiseGenerator first (sampleRate, seed), second (sampleRate, seed + 1);
-    kernelForms::Channels output (pair ? 2 : 1, std::vector<float> ((size_t) numSamples));
+    marrowtone::NoiseGenerator* generators[] { &first, &second };
+    const auto numChannels = input.size();
+    const auto length = (int) input[0].size();
+    kernelForms::Channels hiss (numChannels, std::vector<float> ((size_t) length));
 
-    for (int start = 0; start < numSamples; start += blockSize)
+    for (int start = 0, block = 0; start < length; start += blockSize, ++block)
     {
-        const auto n = std::min (blockSize, numSamples - start);
-        if (pair)
-            marrowtone::NoiseGenerator::processPair (first, output[0].data() + start, second, output[1].data() + start, n);
-        else
-            first.processBuffer (output[0].data() + start, n);
+        lowPass.setCutOffFrequency (sampleRate, 1500.0f + 700.0f * (float) (block % 11));
+        float* channels[2] {};
+        float* hissChannels[2] {};
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            channels[channel] = input[channel].data() + start;
+            hissChannels[channel] = hiss[channel].data() + start;
+        }
+        marrowtone::lowPassBesideHiss (lowPass, channels, generators, hissChannels, (int) numChannels,
+                                       std::min (blockSize, length - start));
     }
-    return output;
+
+    input.insert (input.end(), hiss.begin(), hiss.end());
+    return input;
 }
 
 kernelForms::Channels wahFlutter (double sampleRate, kernelForms::Channels input, int blockSize, float wow, float flutter)
@@ -61,7 +74,7 @@ kernelForms::Channels wahFlutter (double sampleRate, kernelForms::Channels input
     return input;
 }
 
-const kernelForms::KernelRuns runs { oversampledSaturation, hiss, wahFlutter };
+const kernelForms::KernelRuns runs { oversampledSaturation, lowPassBesideHiss, wahFlutter };
 } // namespace
 
 #if MARROWTONE_SCALAR_COPY

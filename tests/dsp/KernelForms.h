@@ -17,8 +17,10 @@ struct KernelRuns
 {
     // Drive-free 4x oversampled saturation of one or two channels, in blocks.
     Channels (*oversampledSaturation) (Channels input, int blockSize);
-    // numSamples of seeded hiss in blocks; with a pair, two generators side by side.
-    Channels (*hiss) (double sampleRate, std::uint64_t seed, int numSamples, int blockSize, bool pair);
+    // One or two channels low-passed in blocks, at a cutoff that moves from
+    // block to block, beside as many channels of seeded hiss (with two, two
+    // generators side by side): the filtered channels, then the hiss.
+    Channels (*lowPassBesideHiss) (double sampleRate, std::uint64_t seed, Channels input, int blockSize);
     // One or two channels through one wow-and-flutter modulator at the given depths.
     Channels (*wahFlutter) (double sampleRate, Channels input, int blockSize, float wow, float flutter);
 };

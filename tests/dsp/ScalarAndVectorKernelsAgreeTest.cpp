@@ -77,14 +77,17 @@ TEST (KernelForms, OversampledSaturationIsTheSameBitForBitInBothForms)
             }
 }
 
-TEST (KernelForms, HissIsTheSameBitForBitInBothForms)
+TEST (KernelForms, LowPassBesideHissIsTheSameBitForBitInBothForms)
 {
     for (const auto rate : agreementRates)
         for (const auto blockSize : agreementBlockSizes)
-            for (const bool pair : { false, true })
-                EXPECT_TRUE (sameBits (builtForm().hiss (rate, 77, length, blockSize, pair),
-                                       scalarForm().hiss (rate, 77, length, blockSize, pair)))
-                    << describe (rate, blockSize) << (pair ? ", a pair side by side" : ", one generator");
+            for (const int numChannels : { 1, 2 })
+            {
+                const auto input = music (rate, numChannels);
+                EXPECT_TRUE (sameBits (builtForm().lowPassBesideHiss (rate, 77, input, blockSize),
+                                       scalarForm().lowPassBesideHiss (rate, 77, input, blockSize)))
+                    << describe (rate, blockSize) << ", " << numChannels << " channel(s)";
+            }
 }
 
 // The oscillators' loop may be built with fused multiply-adds for processors

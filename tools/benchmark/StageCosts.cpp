@@ -1,12 +1,14 @@
 // Where Marrowtone's time goes, without any plug-in wrapper: the processor
 // called directly at three block sizes, and the same chain rebuilt stage by
 // stage from the very objects the processor uses (the half-band oversampler,
-// the state-variable low-pass, WahFlutter and NoiseGenerator), each stage
-// timed on its own around every block. The shares are of the sum of the
-// stages. The processor is timed in mono too, and per stereo frame.
+// the state-variable low-pass beside the hiss, WahFlutter), each stage timed
+// on its own around every block. The low-pass and the hiss run in one loop,
+// so they are one stage here. The shares are of the sum of the stages. The
+// processor is timed in mono too, and per stereo frame.
 #include "CpuClock.h"
 #include "DemoMusic.h"
 #include "HalfBandOversampler.h"
+#include "LowPassBesideHiss.h"
 #include "NoiseGenerator.h"
 #include "PluginProcessor.h"
 #include "SaturationCurve.h"
@@ -61,19 +63,25 @@ struct StagedChain
             generator = std::make_unique<marrowtone::NoiseGenerator> (rate);
     }
 
-    void tone (juce::AudioBuffer<float>& buffer)
+    void saturation (juce::AudioBuffer<float>& buffer)
     {
         const auto numSamples = buffer.getNumSamples();
         buffer.applyGain (1.0f);
         auto* upsampled = oversampling.processSamplesUp (buffer.getArrayOfReadPointers(), channels, numSamples);
         marrowtone::saturate (upsampled, channels * marrowtone::HalfBandOversampler::factor * numSamples);
         oversampling.processSamplesDown (buffer.getArrayOfWritePointers(), channels, numSamples);
+    }
 
+    void lowPassAndDrawHiss (juce::AudioBuffer<float>& buffer)
+    {
+        const auto numSamples = buffer.getNumSamples();
         auto level = 0.0f;
         for (int channel = 0; channel < channels; ++channel)
             level += buffer.getRMSLevel (channel, 0, numSamples) / (float) channels;
         lowPass.setCutOffFrequency (rate, juce::jmax (1.0f, 18000.0f - 18000.0f * level));
-        lowPass.process (buffer.getArrayOfWritePointers(), channels, numSamples);
+        marrowtone::NoiseGenerator* generators[] { noiseGenerators[0].get(), noiseGenerators[1].get() };
+        marrowtone::lowPassBesideHiss (lowPass, buffer.getArrayOfWritePointers(), generators,
+                                       noiseBuffer.getArrayOfWritePointers(), channels, numSamples);
     }
 
     void wowAndFlutter (juce::AudioBuffer<float>& buffer)
@@ -81,10 +89,8 @@ struct StagedChain
         wahFlutter.processChannels (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples(), 2.0f, 2.0f);
     }
 
-    void hiss (juce::AudioBuffer<float>& buffer)
+    void addHiss (juce::AudioBuffer<float>& buffer)
     {
-        marrowtone::NoiseGenerator::processPair (*noiseGenerators[0], noiseBuffer.getWritePointer (0),
-                                                 *noiseGenerators[1], noiseBuffer.getWritePointer (1), buffer.getNumSamples());
         noiseBuffer.applyGain (0.1f);
         for (int channel = 0; channel < channels; ++channel)
             buffer.addFrom (channel, 0, noiseBuffer, channel, 0, buffer.getNumSamples());
@@ -99,7 +105,7 @@ struct StagedChain
 
 struct StageTimes
 {
-    double tone = 0.0, wowAndFlutter = 0.0, hiss = 0.0;
+    double saturation = 0.0, lowPassAndHiss = 0.0, wowAndFlutter = 0.0;
 };
 
 StageTimes timeStages (const juce::AudioBuffer<float>& material, juce::AudioBuffer<float>& work, int blockSize)
@@ -113,15 +119,17 @@ StageTimes timeStages (const juce::AudioBuffer<float>& material, juce::AudioBuff
         juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, offset,
                                         juce::jmin (blockSize, work.getNumSamples() - offset));
         const auto t0 = threadCpuSeconds();
-        chain.tone (block);
+        chain.saturation (block);
         const auto t1 = threadCpuSeconds();
-        chain.wowAndFlutter (block);
+        chain.lowPassAndDrawHiss (block);
         const auto t2 = threadCpuSeconds();
-        chain.hiss (block);
+        chain.wowAndFlutter (block);
         const auto t3 = threadCpuSeconds();
-        times.tone += t1 - t0;
-        times.wowAndFlutter += t2 - t1;
-        times.hiss += t3 - t2;
+        chain.addHiss (block);
+        const auto t4 = threadCpuSeconds();
+        times.saturation += t1 - t0;
+        times.lowPassAndHiss += t2 - t1 + t4 - t3;
+        times.wowAndFlutter += t3 - t2;
     }
     return times;
 }
@@ -143,31 +151,31 @@ int main (int argc, char** argv)
 
     std::cout << "Marrowtone in-process (no plug-in wrapper), stereo 48 kHz, default parameters,\n"
               << "CPU seconds per minute of audio (median of " << runs << " runs)\n\n"
-              << " block   processor s/min      x  ns/frame   mono s/min    tone  wow/flutter   hiss\n";
+              << " block   processor s/min      x  ns/frame   mono s/min  saturation  low-pass+hiss  wow/flutter\n";
 
     for (const auto blockSize : blockSizes)
     {
-        std::vector<double> whole, mono, tone, wowAndFlutter, hiss;
+        std::vector<double> whole, mono, saturation, lowPassAndHiss, wowAndFlutter;
         for (int run = 0; run < runs; ++run)
         {
             whole.push_back (timeProcessor (material, work, blockSize, channels) / minutes);
             mono.push_back (timeProcessor (material, work, blockSize, 1) / minutes);
             const auto stages = timeStages (material, work, blockSize);
-            tone.push_back (stages.tone);
+            saturation.push_back (stages.saturation);
+            lowPassAndHiss.push_back (stages.lowPassAndHiss);
             wowAndFlutter.push_back (stages.wowAndFlutter);
-            hiss.push_back (stages.hiss);
         }
 
         const auto perMinute = median (whole);
-        const auto sum = median (tone) + median (wowAndFlutter) + median (hiss);
+        const auto sum = median (saturation) + median (lowPassAndHiss) + median (wowAndFlutter);
         std::cout << juce::String (blockSize).paddedLeft (' ', 6)
                   << juce::String (perMinute, 3).paddedLeft (' ', 18)
                   << juce::String (juce::roundToInt (60.0 / perMinute)).paddedLeft (' ', 7)
                   << juce::String (perMinute / (60.0 * rate) * 1.0e9, 1).paddedLeft (' ', 10)
                   << juce::String (median (mono), 3).paddedLeft (' ', 13)
-                  << percent (median (tone), sum).paddedLeft (' ', 8)
-                  << percent (median (wowAndFlutter), sum).paddedLeft (' ', 13)
-                  << percent (median (hiss), sum).paddedLeft (' ', 7) << "\n";
+                  << percent (median (saturation), sum).paddedLeft (' ', 12)
+                  << percent (median (lowPassAndHiss), sum).paddedLeft (' ', 15)
+                  << percent (median (wowAndFlutter), sum).paddedLeft (' ', 13) << "\n";
     }
 
     return 0;
