@@ -1,4 +1,4 @@
-// The curve over the up-sampled block, compiled a second time for wider
+// The curve over the up-sampled frames, compiled a second time for wider
 // vectors (see VectorClones.h): its double-precision divisions are most of its
 // cost, and AVX does four at a time where the baseline does two.
 #include "SaturationCurve.h"
@@ -7,9 +7,17 @@
 
 namespace marrowtone
 {
-MARROWTONE_WIDE_VECTOR_CLONES void saturate (float* samples, int numSamples) noexcept
+MARROWTONE_WIDE_VECTOR_CLONES void saturateFrames (float* frames, int numFrames, int numChannels) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = saturate (samples[i]);
+    if (numChannels >= 2)
+    {
+        for (int i = 0; i < 2 * numFrames; ++i)
+            frames[i] = saturate (frames[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numFrames; ++i)
+            frames[2 * i] = saturate (frames[2 * i]);
+    }
 }
 } // namespace marrowtone

@@ -15,6 +15,8 @@ inline float saturate (float x) noexcept
     return (float) ((double) x * (105.0 + 10.0 * x2) / (105.0 + x2 * (45.0 + x2)));
 }
 
-// The curve over a stretch of samples, in place.
-void saturate (float* samples, int numSamples) noexcept;
+// The curve over numFrames frames of two interleaved channels, in place. With
+// one channel only the first sample of each frame is shaped: the second is
+// silent, and the curve keeps silence silent.
+void saturateFrames (float* frames, int numFrames, int numChannels) noexcept;
 } // namespace marrowtone

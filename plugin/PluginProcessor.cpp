@@ -171,7 +171,7 @@ void TapeAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     if (numChannels > 0)
     {
         auto* upsampled = oversampling->processSamplesUp (buffer.getArrayOfReadPointers(), numChannels, numSamples);
-        marrowtone::saturate (upsampled, 2 * marrowtone::HalfBandOversampler::factor * numSamples);
+        marrowtone::saturateFrames (upsampled, marrowtone::HalfBandOversampler::factor * numSamples, numChannels);
         oversampling->processSamplesDown (buffer.getArrayOfWritePointers(), numChannels, numSamples);
     }
 

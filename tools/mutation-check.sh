@@ -67,8 +67,8 @@ row plugin/PluginProcessor.cpp "the drive ramps from the previous block's gain" 
     'buffer.applyGain (0, numSamples, saturationGain);'
 row plugin/PluginProcessor.cpp "the saturation curve shapes every oversampled frame" \
     'SignalChain.SaturationRunsAtFourTimesTheHostRateSoItsHarmonicsDoNotAlias:TapeChain.*' \
-    'marrowtone::saturate (upsampled, 2 * marrowtone::HalfBandOversampler::factor * numSamples);' \
-    'marrowtone::saturate (upsampled, marrowtone::HalfBandOversampler::factor * numSamples);'
+    'marrowtone::saturateFrames (upsampled, marrowtone::HalfBandOversampler::factor * numSamples, numChannels);' \
+    'marrowtone::saturateFrames (upsampled, marrowtone::HalfBandOversampler::factor * numSamples / 2, numChannels);'
 row plugin/PluginProcessor.cpp "the level is the mean of the channels' levels" \
     'SignalChain.LowPassCutoffFallsWithTheMeanOfTheChannelsLevels' \
     'const auto level = numChannels > 0 ? levelSum / (float) numChannels : 0.0f;' \
@@ -214,6 +214,10 @@ row dsp/SaturationCurve.h "the saturation curve's shape" \
     'SaturationCurve.*' \
     'return (float) ((double) x * (105.0 + 10.0 * x2)' \
     'return (float) ((double) x * (105.0 + 12.0 * x2)'
+row dsp/SaturationCurve.cpp "in mono the saturation curve shapes the channel's own samples" \
+    'TapeChain.ProcessorGivesAStereoChannelExactlyWhatItGivesMono:HalfBandOversampler.UpAndDownSamplesLikeJucesHalfBandIirOversampler' \
+    'frames[2 * i] = saturate (frames[2 * i]);' \
+    'frames[2 * i + 1] = saturate (frames[2 * i + 1]);'
 row dsp/LagrangeInterpolation.h "the delay lines interpolate between samples" \
     'VariableDelayLine.*:TapeMotion.*' \
     '-10.0 * t01 * t345,' \
@@ -254,15 +258,15 @@ row dsp/UniformNoise.cpp "kernels: after a block that ends between the four draw
     '        last = seeds[k];' \
     '        last = seeds[0];'
 row dsp/PipelinedBiquadCascade.h "kernels: while the pipeline fills and drains, a section without a sample keeps its state" \
-    'NoiseGenerator.SeededHissIsJucesSixBiquadsOnTheSameRandomSequence' \
+    'PipelinedBiquadCascade.FiltersLikeJucesBiquadsOneAfterAnother' \
     'if ((unsigned) (j - (int) lane) < (unsigned) numSamples)' \
     'if ((unsigned) (j - (int) lane) <= (unsigned) numSamples)'
 row dsp/PipelinedBiquadCascade.h "kernels: the pipeline drains every section's last samples" \
-    'NoiseGenerator.SeededHissIsJucesSixBiquadsOnTheSameRandomSequence' \
+    'PipelinedBiquadCascade.FiltersLikeJucesBiquadsOneAfterAnother' \
     'for (; j < steps; ++j)' \
     'for (; j < steps - 1; ++j)'
 vector_row dsp/FloatLanes.h "kernels: every pipelined section takes what the one before it gave (vector lane shift)" \
-    'NoiseGenerator.SeededHissIsJucesSixBiquadsOnTheSameRandomSequence' \
+    'PipelinedBiquadCascade.FiltersLikeJucesBiquadsOneAfterAnother' \
     '__builtin_shufflevector (lanes.low, lanes.high, 3, 4, 5, 6)' \
     '__builtin_shufflevector (lanes.low, lanes.high, 4, 5, 6, 7)'
 vector_row dsp/FloatLanes.h "kernels: the direct-only all-pass sections pass the delayed lanes through (vector join)" \
@@ -270,7 +274,7 @@ vector_row dsp/FloatLanes.h "kernels: the direct-only all-pass sections pass the
     '__builtin_shufflevector (low, high, 0, 1, 6, 7)' \
     '__builtin_shufflevector (low, high, 0, 1, 2, 3)'
 scalar_row dsp/FloatLanes.h "kernels: every pipelined section takes what the one before it gave (scalar lane shift)" \
-    'NoiseGenerator.SeededHissIsJucesSixBiquadsOnTheSameRandomSequence' \
+    'PipelinedBiquadCascade.FiltersLikeJucesBiquadsOneAfterAnother' \
     'result.set (lane, lanes[lane - 1]);' \
     'result.set (lane, lanes[lane < 4 ? lane - 1 : lane]);'
 scalar_row dsp/FloatLanes.h "kernels: the direct-only all-pass sections pass the delayed lanes through (scalar join)" \
@@ -278,7 +282,7 @@ scalar_row dsp/FloatLanes.h "kernels: the direct-only all-pass sections pass the
     'return makeQuad (low[0], low[1], high[2], high[3]);' \
     'return makeQuad (low[0], low[1], low[2], low[3]);'
 scalar_row dsp/FloatLanes.h "kernels: the scalar lanes subtract in order" \
-    'HalfBandOversampler.*:NoiseGenerator.SeededHissIsJucesSixBiquadsOnTheSameRandomSequence:StateVariableLowPass.*' \
+    'HalfBandOversampler.*:PipelinedBiquadCascade.FiltersLikeJucesBiquadsOneAfterAnother:StateVariableLowPass.*' \
     '{ return x - y; }' \
     '{ return y - x; }'
 
@@ -362,6 +366,35 @@ row dsp/LockstepDelayLine.cpp "tape motion: each channel reads its own lane" \
     'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:VariableDelayLine.BlockForms*' \
     'return makePair ((double) frame[0], (double) frame[1]);' \
     'return makePair ((double) frame[0], (double) frame[0]);'
+
+row dsp/LockstepDelayLine.cpp "tape motion: a read before the ring's start wraps by the ring's length" \
+    'TapeMotion.*' \
+    '            position += length;' \
+    '            position += length - 1;'
+row dsp/SineGenerator.cpp "tape motion: the oscillators' phase is rounded, not cut, to 52 bits" \
+    'SineGenerator.FirstValueIsOneStepIntoTheCycle' \
+    'const auto rounded = (phase + (std::uint64_t { 1 } << 11)) >> 12;' \
+    'const auto rounded = phase >> 12;'
+
+row dsp/LowPassBesideHiss.cpp "low-pass beside hiss: the low-pass takes every sample in order" \
+    'LowPassBesideHiss.*' \
+    'hiss[1], numSamples,
+                                     [&filter] (int i) { filter (i); });' \
+    'hiss[1], numSamples,
+                                     [&filter, numSamples] (int i) { filter (numSamples - 1 - i); });'
+row dsp/PipelinedBiquadCascade.h "low-pass beside hiss: the work beside the cascade runs while its pipeline fills" \
+    'LowPassBesideHiss.*' \
+    '        {
+            alongside (j);
+            for (size_t k = 0; k < count; ++k)
+                cascades[k]->template step<true>' \
+    '        {
+            for (size_t k = 0; k < count; ++k)
+                cascades[k]->template step<true>'
+row dsp/StateVariableLowPass.h "low-pass beside hiss: a run of the low-pass hands its states back" \
+    'StateVariableLowPass.FiltersLikeJucesStateVariableFilterAsTheCutoffMoves:LowPassBesideHiss.*' \
+    '            filter.s1 = s1;' \
+    '            filter.s1 = {};'
 
 row tools/render/BatchPlan.cpp "a batch file's seed follows from its relative path" \
     'BatchRenderer.WithASeedTheFilesAreTheSameForAnyNumberOfJobs' \

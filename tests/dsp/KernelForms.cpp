@@ -28,7 +28,7 @@ kernelForms::Channels oversampledSaturation (kernelForms::Channels input, int bl
             channels[channel] = input[(size_t) channel].data() + start;
 
         auto* frames = oversampler.processSamplesUp (channels, numChannels, n);
-        marrowtone::saturate (frames, 2 * marrowtone::HalfBandOversampler::factor * n);
+        marrowtone::saturateFrames (frames, marrowtone::HalfBandOversampler::factor * n, numChannels);
         oversampler.processSamplesDown (channels, numChannels, n);
     }
     return input;

@@ -188,7 +188,7 @@ TEST (HalfBandOversampler, UpAndDownSamplesLikeJucesHalfBandIirOversampler)
             for (int channel = 0; channel < numChannels; ++channel)
                 for (int i = 0; i < 4 * n; ++i)
                     oursUp.push_back (frames[2 * i + channel]);
-            marrowtone::saturate (frames, 8 * n);
+            marrowtone::saturateFrames (frames, 4 * n, numChannels);
             oversampler.processSamplesDown (block.getArrayOfWritePointers(), numChannels, n);
         });
         inBlocks (theirs, blockSize, [&] (juce::AudioBuffer<float>& block, int, bool reset)
@@ -200,7 +200,8 @@ TEST (HalfBandOversampler, UpAndDownSamplesLikeJucesHalfBandIirOversampler)
             for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
                 theirsUp.insert (theirsUp.end(), up.getChannelPointer (channel), up.getChannelPointer (channel) + up.getNumSamples());
             for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
-                marrowtone::saturate (up.getChannelPointer (channel), (int) up.getNumSamples());
+                for (size_t i = 0; i < up.getNumSamples(); ++i)
+                    up.setSample ((int) channel, (int) i, marrowtone::saturate (up.getSample ((int) channel, (int) i)));
             plain->processSamplesDown (audio);
         });
 

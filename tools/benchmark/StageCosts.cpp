@@ -68,7 +68,7 @@ struct StagedChain
         const auto numSamples = buffer.getNumSamples();
         buffer.applyGain (1.0f);
         auto* upsampled = oversampling.processSamplesUp (buffer.getArrayOfReadPointers(), channels, numSamples);
-        marrowtone::saturate (upsampled, channels * marrowtone::HalfBandOversampler::factor * numSamples);
+        marrowtone::saturateFrames (upsampled, marrowtone::HalfBandOversampler::factor * numSamples, channels);
         oversampling.processSamplesDown (buffer.getArrayOfWritePointers(), channels, numSamples);
     }
 
