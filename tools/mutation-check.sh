@@ -66,7 +66,7 @@ row plugin/PluginProcessor.cpp "the drive ramps from the previous block's gain" 
     'buffer.applyGainRamp (0, numSamples, previousSaturationGain, saturationGain);' \
     'buffer.applyGain (0, numSamples, saturationGain);'
 row plugin/PluginProcessor.cpp "the saturation curve shapes every oversampled frame" \
-    'SignalChain.SaturationRunsAtFourTimesTheHostRateSoItsHarmonicsDoNotAlias:TapeChain.*' \
+    'HostRates/EverySampleRate.OutputStaysFiniteAndBoundedForEveryBlockSizeSignalAndSetting/*' \
     'marrowtone::saturateFrames (upsampled, marrowtone::HalfBandOversampler::factor * numSamples, numChannels);' \
     'marrowtone::saturateFrames (upsampled, marrowtone::HalfBandOversampler::factor * numSamples / 2, numChannels);'
 row plugin/PluginProcessor.cpp "the level is the mean of the channels' levels" \
