@@ -1,3 +1,5 @@
+// The hiss's cascade takes the low-pass's step for each sample into its own
+// loop; the low-pass's run holds its states until the block ends.
 #include "LowPassBesideHiss.h"
 
 #include "NoiseGenerator.h"

@@ -39,13 +39,14 @@ void SineGenerator::setFrequency (double hz) noexcept
         return;
 
     frequency = hz;
+    // A step's share of a turn. A frequency that is not finite gives not a
+    // number here, which fails every comparison below and takes no step.
     auto turns = std::fmod (hz / sampleRate, 1.0);
-    if (! std::isfinite (turns))
-        turns = 0.0;
-    else if (turns < 0.0)
+    if (turns < 0.0)
         turns += 1.0;
 
-    // A fraction below one times 2^64 stays below 2^64, short by at least 2^11.
+    // A share below one times 2^64 stays below 2^64, short by at least 2^11;
+    // one just below zero may round up to a whole turn, which is no step either.
     phaseIncrement = turns < 1.0 ? (std::uint64_t) (turns * twoToThe64) : 0;
 }
 

@@ -23,8 +23,14 @@ qemu=(timeout --kill-after=1m 30m "$root/tools/qemu-aarch64.sh")
 
 source "$root/tools/lib/checks.sh"
 
+# All but the oscillators' hour-long drift test: qemu emulates every
+# floating-point step, and its 700 million steps of the old phase took it
+# over ten minutes. What it measures is the same here: the phase steps in
+# whole numbers, and the sine is the same function, computed without fused
+# multiply-adds on both processors; the minute-long sine tests do run.
 check "the unit tests of the aarch64 build under qemu" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" "$out/tests/marrowtone_tests" --gtest_brief=1
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" "$out/tests/marrowtone_tests" --gtest_brief=1 \
+    --gtest_filter='-SineGenerator.StaysWithinAMillionthOfTheAccumulatedPhaseForAnHourAt192kHz'
 
 # The x86-64 side of the comparisons, after the unit tests: in the test
 # command another stage may hold the build lock meanwhile.

@@ -1,10 +1,12 @@
 // Proves the oscillator follows std::sin over long runs, starts one step into
-// its cycle, and keeps its phase when the frequency is set again or changed.
+// its cycle, keeps its phase when the frequency is set again or changed, and
+// holds it when the frequency is not a finite number.
 #include "SineGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using marrowtone::SineGenerator;
 
@@ -50,6 +52,21 @@ TEST (SineGenerator, WithoutAFrequencyItStaysAtZero)
     SineGenerator sine (48000.0);
     for (int n = 0; n < 10; ++n)
         EXPECT_EQ (sine.getNextSample(), 0.0);
+}
+
+TEST (SineGenerator, AFrequencyThatIsNotANumberHoldsThePhase)
+{
+    SineGenerator sine (48000.0);
+    sine.setFrequency (6000.0); // an eighth of a turn per step
+    sine.getNextSample();
+    sine.getNextSample(); // a quarter turn: at the top
+
+    for (const auto frequency : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        sine.setFrequency (frequency);
+        for (int n = 0; n < 4; ++n)
+            EXPECT_NEAR (sine.getNextSample(), 1.0, 1.0e-15) << frequency << ", step " << n;
+    }
 }
 
 TEST (SineGenerator, SettingTheSameFrequencyAgainKeepsThePhaseRunning)
