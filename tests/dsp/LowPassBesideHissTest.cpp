@@ -4,6 +4,7 @@
 // longer than the hiss's pipeline, with the cutoff moving between blocks and
 // empty blocks between them.
 #include "DemoMusic.h"
+#include "SameBits.h"
 #include "LowPassBesideHiss.h"
 #include "NoiseGenerator.h"
 #include "StateVariableLowPass.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 using marrowtone::NoiseGenerator;
@@ -49,16 +49,6 @@ Output inBlocks (Channels signal, int blockSize, double rate, StateVariableLowPa
         process (channels, hissChannels, (int) numChannels, 0);
     }
     return { signal, hiss };
-}
-
-::testing::AssertionResult sameBits (const Channels& actual, const Channels& expected)
-{
-    for (size_t channel = 0; channel < expected.size(); ++channel)
-        for (size_t n = 0; n < expected[channel].size(); ++n)
-            if (std::memcmp (&actual[channel][n], &expected[channel][n], sizeof (float)) != 0)
-                return ::testing::AssertionFailure() << "channel " << channel << ", sample " << n << ": "
-                                                     << actual[channel][n] << " against " << expected[channel][n];
-    return ::testing::AssertionSuccess();
 }
 } // namespace
 

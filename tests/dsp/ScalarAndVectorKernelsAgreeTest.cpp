@@ -5,13 +5,13 @@
 // same arithmetic in the same order the results agree bit for bit.
 #include "DemoMusic.h"
 #include "KernelForms.h"
+#include "SameBits.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 using kernelForms::builtForm;
@@ -46,16 +46,6 @@ Channels loudMusicWithClicks (double rate, int numChannels)
             channel[n] = n % 2 == 0 ? 16.0f : -16.0f;
     }
     return channels;
-}
-
-::testing::AssertionResult sameBits (const Channels& built, const Channels& scalar)
-{
-    for (size_t channel = 0; channel < built.size(); ++channel)
-        for (size_t n = 0; n < built[channel].size(); ++n)
-            if (std::memcmp (&built[channel][n], &scalar[channel][n], sizeof (float)) != 0)
-                return ::testing::AssertionFailure() << "channel " << channel << ", sample " << n << ": "
-                                                     << built[channel][n] << " against " << scalar[channel][n];
-    return ::testing::AssertionSuccess();
 }
 
 std::string describe (double rate, int blockSize)
