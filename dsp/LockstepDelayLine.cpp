@@ -17,12 +17,12 @@ template <int lanes>
 using Lanes = std::conditional_t<lanes == 1, double, DoublePair>;
 
 template <int lanes>
-forcedinline Lanes<lanes> loadFrame (const float* frame) noexcept
+forcedinline Lanes<lanes> loadFrame (const double* frame) noexcept
 {
     if constexpr (lanes == 1)
-        return (double) frame[0];
+        return frame[0];
     else
-        return makePair ((double) frame[0], (double) frame[1]);
+        return makePair (frame[0], frame[1]);
 }
 
 template <int lanes>
@@ -41,7 +41,7 @@ forcedinline void storeFrame (Lanes<lanes> values, float* const* channels, int n
 } // namespace
 
 LockstepDelayLine::LockstepDelayLine (float maximumDelayMs, double rate) :
-    frames ((size_t) ((delayRingLength (maximumDelayMs, rate) + mirroredFrames) * maxChannels), 0.0f),
+    frames ((size_t) ((delayRingLength (maximumDelayMs, rate) + mirroredFrames) * maxChannels), 0.0),
     length (delayRingLength (maximumDelayMs, rate)),
     maxDelayMs ((double) maximumDelayMs),
     sampleRate (rate)
@@ -106,8 +106,8 @@ forcedinline void LockstepDelayLine::writeFrames (float* const* channels, int st
         const auto* second = channels[lanes - 1] + start + written;
         for (int i = 0; i < run; ++i)
         {
-            ring[(writeIndex + i) * maxChannels] = first[i];
-            ring[(writeIndex + i) * maxChannels + 1] = lanes == 1 ? 0.0f : second[i];
+            ring[(writeIndex + i) * maxChannels] = (double) first[i];
+            ring[(writeIndex + i) * maxChannels + 1] = lanes == 1 ? 0.0 : (double) second[i];
         }
 
         const auto mirroredEnd = juce::jmin (writeIndex + run, mirroredFrames) * maxChannels;

@@ -48,7 +48,9 @@ private:
 
     // length frames of maxChannels samples each, the channels interleaved so
     // that one load fetches a node of every lane, then the mirrored frames.
-    std::vector<float> frames;
+    // Held as doubles, which the samples convert to exactly: each is converted
+    // once as it is written rather than at each of the six reads it takes part in.
+    std::vector<double> frames;
     int length;
     int writeIndex = 0;
     double maxDelayMs;

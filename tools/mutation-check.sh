@@ -364,8 +364,8 @@ row dsp/LockstepDelayLine.cpp "tape motion: a window past the ring's end reads t
     'juce::jmin (writeIndex + run, 2) * maxChannels'
 row dsp/LockstepDelayLine.cpp "tape motion: each channel reads its own lane" \
     'TapeMotion.BothChannelsOnOneModulatorMatchThePlainModulatorOfEachChannel:VariableDelayLine.BlockForms*' \
-    'return makePair ((double) frame[0], (double) frame[1]);' \
-    'return makePair ((double) frame[0], (double) frame[0]);'
+    'return makePair (frame[0], frame[1]);' \
+    'return makePair (frame[0], frame[0]);'
 
 row dsp/LockstepDelayLine.cpp "tape motion: a read before the ring's start wraps by the ring's length" \
     'TapeMotion.*' \
