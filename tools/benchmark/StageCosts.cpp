@@ -4,7 +4,9 @@
 // the state-variable low-pass beside the hiss, WahFlutter), each stage timed
 // on its own around every block. The low-pass and the hiss run in one loop,
 // so they are one stage here. The shares are of the sum of the stages. The
-// processor is timed in mono too, and per stereo frame.
+// processor is timed in mono too, and per stereo frame; each stage in mono is
+// set against the same stage in stereo, which shows the stages whose time is
+// a chain of waits rather than work, and so does not halve with the work.
 #include "CpuClock.h"
 #include "DemoMusic.h"
 #include "HalfBandOversampler.h"
@@ -17,13 +19,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <iostream>
+#include <vector>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSizes[] { 64, 512, 2048 };
-constexpr int channels = 2;
+constexpr int maxChannels = 2;
 constexpr int runs = 5;
 
 using marrowtone::benchmark::median;
@@ -54,10 +58,11 @@ double timeProcessor (const juce::AudioBuffer<float>& material, juce::AudioBuffe
 // The processor's chain at its default parameters, stage by stage.
 struct StagedChain
 {
-    explicit StagedChain (int blockSize) :
+    StagedChain (int blockSize, int numChannels) :
+        channels (numChannels),
         oversampling (blockSize),
         wahFlutter (rate),
-        noiseBuffer (channels, blockSize)
+        noiseBuffer (maxChannels, blockSize)
     {
         for (auto& generator : noiseGenerators)
             generator = std::make_unique<marrowtone::NoiseGenerator> (rate);
@@ -96,10 +101,11 @@ struct StagedChain
             buffer.addFrom (channel, 0, noiseBuffer, channel, 0, buffer.getNumSamples());
     }
 
+    const int channels;
     marrowtone::HalfBandOversampler oversampling;
     marrowtone::StateVariableLowPass lowPass;
     marrowtone::WahFlutter wahFlutter;
-    std::array<std::unique_ptr<marrowtone::NoiseGenerator>, channels> noiseGenerators;
+    std::array<std::unique_ptr<marrowtone::NoiseGenerator>, maxChannels> noiseGenerators;
     juce::AudioBuffer<float> noiseBuffer;
 };
 
@@ -108,15 +114,15 @@ struct StageTimes
     double saturation = 0.0, lowPassAndHiss = 0.0, wowAndFlutter = 0.0;
 };
 
-StageTimes timeStages (const juce::AudioBuffer<float>& material, juce::AudioBuffer<float>& work, int blockSize)
+StageTimes timeStages (const juce::AudioBuffer<float>& material, juce::AudioBuffer<float>& work, int blockSize, int numChannels)
 {
-    StagedChain chain (blockSize);
+    StagedChain chain (blockSize, numChannels);
     work.makeCopyOf (material, true);
     StageTimes times;
 
     for (int offset = 0; offset < work.getNumSamples(); offset += blockSize)
     {
-        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, offset,
+        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), numChannels, offset,
                                         juce::jmin (blockSize, work.getNumSamples() - offset));
         const auto t0 = threadCpuSeconds();
         chain.saturation (block);
@@ -147,36 +153,53 @@ int main (int argc, char** argv)
     const auto minutes = seconds / 60.0;
 
     const auto material = marrowtone::demo::composeDemoMusic (seconds, rate);
-    juce::AudioBuffer<float> work (channels, material.getNumSamples());
+    juce::AudioBuffer<float> work (maxChannels, material.getNumSamples());
 
     std::cout << "Marrowtone in-process (no plug-in wrapper), stereo 48 kHz, default parameters,\n"
               << "CPU seconds per minute of audio (median of " << runs << " runs)\n\n"
               << " block   processor s/min      x  ns/frame   mono s/min  saturation  low-pass+hiss  wow/flutter\n";
 
+    std::vector<juce::String> monoRows;
+
     for (const auto blockSize : blockSizes)
     {
-        std::vector<double> whole, mono, saturation, lowPassAndHiss, wowAndFlutter;
+        std::vector<double> whole, mono;
+        std::array<std::vector<double>, maxChannels> saturation, lowPassAndHiss, wowAndFlutter;
         for (int run = 0; run < runs; ++run)
         {
-            whole.push_back (timeProcessor (material, work, blockSize, channels) / minutes);
+            whole.push_back (timeProcessor (material, work, blockSize, maxChannels) / minutes);
             mono.push_back (timeProcessor (material, work, blockSize, 1) / minutes);
-            const auto stages = timeStages (material, work, blockSize);
-            saturation.push_back (stages.saturation);
-            lowPassAndHiss.push_back (stages.lowPassAndHiss);
-            wowAndFlutter.push_back (stages.wowAndFlutter);
+            for (int numChannels = 1; numChannels <= maxChannels; ++numChannels)
+            {
+                const auto stages = timeStages (material, work, blockSize, numChannels);
+                saturation[(size_t) numChannels - 1].push_back (stages.saturation);
+                lowPassAndHiss[(size_t) numChannels - 1].push_back (stages.lowPassAndHiss);
+                wowAndFlutter[(size_t) numChannels - 1].push_back (stages.wowAndFlutter);
+            }
         }
 
         const auto perMinute = median (whole);
-        const auto sum = median (saturation) + median (lowPassAndHiss) + median (wowAndFlutter);
+        const auto sum = median (saturation[1]) + median (lowPassAndHiss[1]) + median (wowAndFlutter[1]);
         std::cout << juce::String (blockSize).paddedLeft (' ', 6)
                   << juce::String (perMinute, 3).paddedLeft (' ', 18)
                   << juce::String (juce::roundToInt (60.0 / perMinute)).paddedLeft (' ', 7)
                   << juce::String (perMinute / (60.0 * rate) * 1.0e9, 1).paddedLeft (' ', 10)
                   << juce::String (median (mono), 3).paddedLeft (' ', 13)
-                  << percent (median (saturation), sum).paddedLeft (' ', 12)
-                  << percent (median (lowPassAndHiss), sum).paddedLeft (' ', 15)
-                  << percent (median (wowAndFlutter), sum).paddedLeft (' ', 13) << "\n";
+                  << percent (median (saturation[1]), sum).paddedLeft (' ', 12)
+                  << percent (median (lowPassAndHiss[1]), sum).paddedLeft (' ', 15)
+                  << percent (median (wowAndFlutter[1]), sum).paddedLeft (' ', 13) << "\n";
+
+        monoRows.push_back (juce::String (blockSize).paddedLeft (' ', 6)
+                            + percent (median (mono), perMinute).paddedLeft (' ', 12)
+                            + percent (median (saturation[0]), median (saturation[1])).paddedLeft (' ', 12)
+                            + percent (median (lowPassAndHiss[0]), median (lowPassAndHiss[1])).paddedLeft (' ', 15)
+                            + percent (median (wowAndFlutter[0]), median (wowAndFlutter[1])).paddedLeft (' ', 13));
     }
+
+    std::cout << "\nMono's time as a share of stereo's, for the processor and for each stage\n\n"
+              << " block   processor  saturation  low-pass+hiss  wow/flutter\n";
+    for (const auto& row : monoRows)
+        std::cout << row << "\n";
 
     return 0;
 }
