@@ -19,7 +19,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <iostream>
 #include <vector>
 
@@ -140,6 +139,21 @@ StageTimes timeStages (const juce::AudioBuffer<float>& material, juce::AudioBuff
     return times;
 }
 
+// Each stage's times over the runs, and their medians.
+struct StageRuns
+{
+    void add (const StageTimes& times)
+    {
+        saturation.push_back (times.saturation);
+        lowPassAndHiss.push_back (times.lowPassAndHiss);
+        wowAndFlutter.push_back (times.wowAndFlutter);
+    }
+
+    StageTimes medians() const { return { median (saturation), median (lowPassAndHiss), median (wowAndFlutter) }; }
+
+    std::vector<double> saturation, lowPassAndHiss, wowAndFlutter;
+};
+
 juce::String percent (double part, double whole)
 {
     return juce::String (100.0 * part / whole, 1) + " %";
@@ -164,36 +178,33 @@ int main (int argc, char** argv)
     for (const auto blockSize : blockSizes)
     {
         std::vector<double> whole, mono;
-        std::array<std::vector<double>, maxChannels> saturation, lowPassAndHiss, wowAndFlutter;
+        StageRuns stereoStageRuns, monoStageRuns;
         for (int run = 0; run < runs; ++run)
         {
             whole.push_back (timeProcessor (material, work, blockSize, maxChannels) / minutes);
             mono.push_back (timeProcessor (material, work, blockSize, 1) / minutes);
-            for (int numChannels = 1; numChannels <= maxChannels; ++numChannels)
-            {
-                const auto stages = timeStages (material, work, blockSize, numChannels);
-                saturation[(size_t) numChannels - 1].push_back (stages.saturation);
-                lowPassAndHiss[(size_t) numChannels - 1].push_back (stages.lowPassAndHiss);
-                wowAndFlutter[(size_t) numChannels - 1].push_back (stages.wowAndFlutter);
-            }
+            stereoStageRuns.add (timeStages (material, work, blockSize, maxChannels));
+            monoStageRuns.add (timeStages (material, work, blockSize, 1));
         }
 
         const auto perMinute = median (whole);
-        const auto sum = median (saturation[1]) + median (lowPassAndHiss[1]) + median (wowAndFlutter[1]);
+        const auto stereoStages = stereoStageRuns.medians();
+        const auto monoStages = monoStageRuns.medians();
+        const auto sum = stereoStages.saturation + stereoStages.lowPassAndHiss + stereoStages.wowAndFlutter;
         std::cout << juce::String (blockSize).paddedLeft (' ', 6)
                   << juce::String (perMinute, 3).paddedLeft (' ', 18)
                   << juce::String (juce::roundToInt (60.0 / perMinute)).paddedLeft (' ', 7)
                   << juce::String (perMinute / (60.0 * rate) * 1.0e9, 1).paddedLeft (' ', 10)
                   << juce::String (median (mono), 3).paddedLeft (' ', 13)
-                  << percent (median (saturation[1]), sum).paddedLeft (' ', 12)
-                  << percent (median (lowPassAndHiss[1]), sum).paddedLeft (' ', 15)
-                  << percent (median (wowAndFlutter[1]), sum).paddedLeft (' ', 13) << "\n";
+                  << percent (stereoStages.saturation, sum).paddedLeft (' ', 12)
+                  << percent (stereoStages.lowPassAndHiss, sum).paddedLeft (' ', 15)
+                  << percent (stereoStages.wowAndFlutter, sum).paddedLeft (' ', 13) << "\n";
 
         monoRows.push_back (juce::String (blockSize).paddedLeft (' ', 6)
                             + percent (median (mono), perMinute).paddedLeft (' ', 12)
-                            + percent (median (saturation[0]), median (saturation[1])).paddedLeft (' ', 12)
-                            + percent (median (lowPassAndHiss[0]), median (lowPassAndHiss[1])).paddedLeft (' ', 15)
-                            + percent (median (wowAndFlutter[0]), median (wowAndFlutter[1])).paddedLeft (' ', 13));
+                            + percent (monoStages.saturation, stereoStages.saturation).paddedLeft (' ', 12)
+                            + percent (monoStages.lowPassAndHiss, stereoStages.lowPassAndHiss).paddedLeft (' ', 15)
+                            + percent (monoStages.wowAndFlutter, stereoStages.wowAndFlutter).paddedLeft (' ', 13));
     }
 
     std::cout << "\nMono's time as a share of stereo's, for the processor and for each stage\n\n"
