@@ -16,6 +16,14 @@ fi
 
 "$root/tools/install-dependencies.sh"
 cd "$root"
+# Where ccache is installed, compiles go through it, so that the trees and
+# work trees of one machine share the objects they have in common (JUCE's
+# modules above all). A tree takes this when it is first configured.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+fi
 # Builds take turns on the machine's cores, and the configure step holds the
 # lock too: two scripts running side by side may configure the same tree.
 exec 9>/tmp/marrowtone-build.lock
