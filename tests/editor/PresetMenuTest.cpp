@@ -648,3 +648,51 @@ TEST_F (EditorPresetMenu, UserFileNamedLikeAFactoryPresetLoadsTheFile)
     EXPECT_EQ (parameterValues (screen.processor), hifi);
     EXPECT_EQ (screen.processor.getCurrentPreset(), "LoFi");
 }
+
+// The menu as it shows on screen when a person presses the box's arrow, read
+// from the pop-up window itself (what a screen reader reads out), not from
+// the box's list: a list brought up to date only after the pop-up has opened
+// shows the user the old one.
+TEST_F (EditorPresetMenu, MenuOpenedWithTheMouseShowsAPresetSavedMeanwhile)
+{
+    OnScreenEditor screen;
+    auto& box = screen.presetBox();
+    writeUserPreset (userFile ("usr_Later"), hifi);
+
+    // The text field covers the box but for its arrow, which opens the menu.
+    const juce::Point<int> arrow ((boxText (box).getRight() + box.getWidth()) / 2, box.getHeight() / 2);
+    ignoreXErrorsAsHostsDo();
+    person::Gesture gesture;
+    person::sendMouse (box, arrow, {}, gesture.now());
+    pumpMessages (20);
+    person::sendMouse (box, arrow, juce::ModifierKeys::leftButtonModifier, gesture.after (20));
+
+    // A test process owns no focused window, so the pop-up closes itself
+    // within a few ticks: it is read between two messages.
+    const auto openMenu = []
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isOnDesktop() ? modal : nullptr;
+    };
+    const auto start = juce::Time::getMillisecondCounter();
+    while (openMenu() == nullptr && juce::Time::getMillisecondCounter() - start < 5000)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+    const auto opened = openMenu() != nullptr;
+    juce::StringArray shown;
+    if (opened)
+        for (auto* item : openMenu()->getChildren())
+            if (auto* handler = item->getAccessibilityHandler())
+                shown.add (handler->getTitle());
+
+    person::sendMouse (box, arrow, {}, gesture.after (120));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages();
+
+    ASSERT_TRUE (opened) << "no menu opened within 5 s of pressing the box's arrow";
+    juce::StringArray expected;
+    for (const auto& entry : expectedEntries ({ "usr_Later" }))
+        expected.add (entry.text);
+    EXPECT_EQ (shown.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
