@@ -174,16 +174,19 @@ TEST_F (EditorPresetMenu, UserPresetsAreListedByNameIgnoringCaseWithNumbersInOrd
 {
     // Created in an order that is neither the expected one nor its reverse.
     for (const auto* name : { "usr_Take 10", u8"usr_\u00c9clair", "usr_beta", "usr_Take 2", "LoFi", "usr_Ecole",
-                              "usr_Alpha", u8"usr_\u00e9t\u00e9", "usr_take 1", "usr_eclair", u8"usr_Zo\u00eb" })
+                              "usr_Alpha", u8"usr_\u00e9t\u00e9", "usr_take 1", "usr_eclair", u8"usr_Zo\u00eb",
+                              "usr_Sun", u8"usr_\u0141\u00f3d\u017a", "usr_Oak", u8"usr_\u0160koda", "usr_Lute", u8"usr_\u0150sz" })
         writeUserPreset (userFile (juce::CharPointer_UTF8 (name)), defaults);
     folder.getChildFile ("not a preset.txt").create();
     folder.getChildFile ("usr_folder.mtpreset").createDirectory();
 
     // Accented letters sort with their base letters: "Éclair" beside
-    // "eclair", "été" among the e's, "Zoë" last.
+    // "eclair", "été" among the e's, "Zoë" last; and beyond Latin-1,
+    // "Łódź" among the l's, "Ősz" among the o's, "Škoda" among the s's.
     juce::StringArray expected;
     for (const auto* name : { "LoFi", "usr_Alpha", "usr_beta", u8"usr_\u00c9clair", "usr_eclair", "usr_Ecole",
-                              u8"usr_\u00e9t\u00e9", "usr_take 1", "usr_Take 2", "usr_Take 10", u8"usr_Zo\u00eb" })
+                              u8"usr_\u00e9t\u00e9", u8"usr_\u0141\u00f3d\u017a", "usr_Lute", "usr_Oak", u8"usr_\u0150sz",
+                              u8"usr_\u0160koda", "usr_Sun", "usr_take 1", "usr_Take 2", "usr_Take 10", u8"usr_Zo\u00eb" })
         expected.add (juce::CharPointer_UTF8 (name));
 
     EditorHarness harness;
