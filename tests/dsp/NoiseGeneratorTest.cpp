@@ -1,8 +1,12 @@
 // Proves the hiss has the level and spectrum of uniform white noise through the
 // six designed filters (checked against the cookbook formulas, band by band),
 // runs on seamlessly across blocks, differs between generators, and stays
-// stable at every host rate.
+// stable at every host rate; that its 300 Hz bump has the designed width; and
+// that the processor's hiss, with silence in, is as loud as the Noise knob
+// says.
 #include "NoiseGenerator.h"
+#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 using marrowtone::NoiseGenerator;
@@ -196,4 +201,77 @@ TEST (NoiseGenerator, EmptyOrNegativeLengthsWriteNothing)
     generator.processBuffer (samples, -3);
     EXPECT_EQ (samples[0], 0.25f);
     EXPECT_EQ (samples[1], -0.25f);
+}
+
+// The 300 Hz peak (Q 3.2, +6.78 dB) lifts its band above the bands a third
+// of an octave below and above it by these amounts: the designed chain's
+// power averaged over the same FFT bins, worked out apart from the product.
+// A peak of Q 2.8 lowers both by 0.33 dB. Twelve minutes of hiss from two
+// fixed seeds keep the measurement within a few hundredths of a dB of the
+// design.
+TEST (NoiseGenerator, BumpAt300HzHasItsDesignedWidth)
+{
+    constexpr int order = 14;
+    const auto binHz = 48000.0 / (1 << order);
+
+    std::vector<double> power;
+    for (const juce::uint64 salt : { 0, 1 })
+    {
+        NoiseGenerator generator (48000.0, marrowtone::mixHissSeed (0x5eed, salt));
+        const auto generatorsPower = measuredPower (hiss (generator, 1 << 24, 4096), order);
+        power.resize (generatorsPower.size());
+        for (size_t bin = 0; bin < power.size(); ++bin)
+            power[bin] += generatorsPower[bin];
+    }
+
+    // Mean power of the bins within a sixth of an octave around centreHz.
+    const auto band = [&] (double centreHz)
+    {
+        auto sum = 0.0;
+        auto count = 0;
+        for (size_t bin = 1; bin < power.size(); ++bin)
+            if (const auto hz = (double) bin * binHz; hz >= centreHz * std::pow (2.0, -1.0 / 12.0) && hz < centreHz * std::pow (2.0, 1.0 / 12.0))
+            {
+                sum += power[bin];
+                ++count;
+            }
+        return sum / count;
+    };
+
+    const auto peak = band (300.0);
+    EXPECT_NEAR (10.0 * std::log10 (peak / band (300.0 * std::pow (2.0, -1.0 / 3.0))), 2.586, 0.15) << "300 Hz against 238 Hz";
+    EXPECT_NEAR (10.0 * std::log10 (peak / band (300.0 * std::pow (2.0, 1.0 / 3.0))), 5.875, 0.15) << "300 Hz against 378 Hz";
+}
+
+namespace
+{
+// What a user hears with silence in: the processor's hiss alone, at 48 kHz,
+// with a fixed seed so that the measurement is the same on every run.
+juce::AudioBuffer<float> processorHiss (float noiseDecibels, int samples)
+{
+    TapeAudioProcessor processor;
+    processor.setHissSeed (0x5eed);
+    setParameter (processor, "noise", noiseDecibels);
+    processor.prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<float> output (2, samples);
+    output.clear();
+    renderInBlocks (processor, output, 480);
+    return output;
+}
+} // namespace
+
+// The levels are those of uniform noise in [-0.5, 0.5) through the six
+// designed filters at 48 kHz (the sum of the squared impulse response,
+// worked out apart from the product), then the knob's decibels.
+TEST (ProcessorHiss, IsAsLoudAsTheNoiseKnobSays)
+{
+    for (const auto [knob, expectedDb] : { std::pair { 0.0f, -29.45 }, std::pair { -20.0f, -49.45 } })
+    {
+        const auto hiss = processorHiss (knob, 1 << 18);
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR (juce::Decibels::gainToDecibels ((double) hiss.getRMSLevel (channel, 0, hiss.getNumSamples())), expectedDb, 0.25)
+                << "noise at " << knob << " dB, channel " << channel;
+    }
 }
