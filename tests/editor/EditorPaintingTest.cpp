@@ -262,11 +262,14 @@ TEST (EditorPainting, TimerTurnsTheHubWheelsOfAWindowOnScreen)
 {
     OnScreenEditor screen;
 
-    // Every tick of the timer asks for a frame, however late a busy machine
-    // delivers the ticks.
+    // Every tick of the timer asks for a frame. Eight take 136 ms at 17 ms a
+    // tick; a busy machine may deliver them far later, but not ten seconds
+    // later.
     const auto& peer = screen.window.peer();
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return peer.framesPainted() >= 8; }));
+                                    { return peer.framesPainted() >= 8; },
+                                    10000))
+        << "the window was painted " << peer.framesPainted() << " times in 10 s: the editor's timer does not repaint it, so the hub wheels stand still";
 
     const auto& before = peer.frameBeforeLast();
     const auto& after = peer.lastFrame();
