@@ -4,8 +4,9 @@
 # double-clicks it back to its default through the X server's own input;
 # then tweaks the knob, types an existing preset's name and holds Save down
 # for 200 ms, and checks that the saved preset holds the tweak; last, ends
-# the app with SIGTERM, as a logout does, and checks that it comes back with
-# the tweak and the preset name.
+# the app with SIGTERM, SIGHUP and SIGINT in turn, as a logout, a closed
+# terminal and Ctrl+C do, and checks that it comes back each time with the
+# first knob as it was left and the preset name.
 # With --face-only it stops after the face: the Windows build under Wine
 # (tools/run-windows-tests.sh) is checked that far.
 # Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only]
@@ -239,17 +240,36 @@ knob "$work/knob-after-save.png"
 same_picture "$work/knob-tweaked.png" "$work/knob-after-save.png" \
     || fail "the first knob moved when the name was typed and saved"
 
-# A logout or shutdown sends SIGTERM: the app saves its session and exits
-# cleanly, and comes back with the tweak and the preset's name.
+# A logout or shutdown sends SIGTERM, a closed terminal SIGHUP, Ctrl+C
+# SIGINT: each time the app saves its session and exits cleanly, and comes
+# back with the knob as it was left and with the preset's name. Before each
+# further signal the knob is changed (back to its default, then up again),
+# so a session that was not saved shows as the previous round's knob.
 eventually box_settled || fail "the preset box does not come to rest"
-kill -TERM "$app_pid"
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-eventually exited || fail "the app did not quit on SIGTERM"
-wait "$app_pid" || fail "the app did not exit cleanly on SIGTERM (status $?)"
+for signal in TERM HUP INT; do
+    case $signal in
+        HUP)
+            xdotool mousemove "$knob_x" "$knob_y" click --repeat 2 --delay 80 1
+            eventually knob_matches "$work/knob-default.png" || fail "a double-click did not return the first knob to its default"
+            ;;
+        INT)
+            drag_first_knob_up
+            eventually knob_differs "$work/knob-default.png" || fail "dragging the first knob up did not move it"
+            ;;
+    esac
+    eventually knob_settled || fail "the first knob does not come to rest"
+    cp "$work/knob-now.png" "$work/knob-left.png"
 
-start_app
-find_editor
-eventually knob_matches "$work/knob-tweaked.png" || fail "the tweak was lost when the app was ended with SIGTERM"
-eventually box_matches "$work/box-now.png" || fail "the preset name was lost when the app was ended with SIGTERM"
+    kill -"$signal" "$app_pid"
+    eventually exited || fail "the app did not quit on SIG$signal"
+    wait "$app_pid" || fail "the app did not exit cleanly on SIG$signal (status $?)"
+
+    start_app
+    find_editor
+    knob_x=$((editor_x + 44)) knob_y=$((editor_y + 388))
+    eventually knob_matches "$work/knob-left.png" || fail "the first knob's setting was lost when the app was ended with SIG$signal"
+    eventually box_matches "$work/box-now.png" || fail "the preset box did not show the preset's name again after the app was ended with SIG$signal"
+done
 
 echo "editor window checked; screenshots in $out"
