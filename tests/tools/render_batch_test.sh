@@ -99,6 +99,15 @@ expect_refused "existing outputs" "5 outputs already exist, 'wet/a_bass.wav' the
     --out-dir wet --recursive --seed 9 lib
 cmp -s wet/pads/warm.wav warm-before.wav || fail "a refused batch changed an existing output"
 
+# The preset is the same for every file: one that cannot be loaded refuses
+# the whole batch before its first file, with the single render's message.
+presetFolder="$XDG_CONFIG_HOME/Application Support/Quillfen/Tape"
+mkdir -p "$presetFolder" && : > "$presetFolder/usr_Empty.mtpreset"
+expect_refused "unloadable preset" "marrowtone-render: cannot load preset 'usr_Empty': the file is empty" \
+    --out-dir unloadable --recursive --preset usr_Empty lib
+[ ! -e unloadable ] || fail "a batch with an unloadable preset created its output folder"
+rm "$presetFolder/usr_Empty.mtpreset"
+
 cp -r lib original
 expect_refused "over the inputs" "refusing to overwrite the input 'lib/a_bass.wav'" --out-dir lib --overwrite lib
 diff -r lib original > /dev/null || fail "the inputs changed"

@@ -98,6 +98,27 @@ expect_rejected "$demo" "demo without output" --seconds 2
 expect_rejected "$demo" "demo with zero seconds" out/demo.wav --seconds 0
 expect_rejected "$demo" "demo with seconds not a number" out/demo.wav --seconds long
 
+# A preset that is listed but cannot be loaded stops the render: one line
+# naming the preset and the reason, no output, a failing status. A render
+# with the defaults in its place would be a wrong file reported as done.
+head -c 70000 /dev/zero > too-large.bin
+printf 'Other\0\0\0' > foreign.bin
+: > empty.bin
+printf '\xde\xad\xbe\xef%.0s' {1..50} > random.bin
+while IFS='|' read -r fixture reason; do
+    cp "$fixture" "$presetFolder/usr_Broken.mtpreset"
+    grep -qx "usr_Broken" <("$render" --list-presets) || fail "$fixture: the broken preset is not listed"
+    expect_rejected "$render" "preset $fixture" demo.wav out/out.wav --preset usr_Broken
+    grep -qxF "marrowtone-render: cannot load preset 'usr_Broken': $reason" stderr.txt \
+        || fail "preset $fixture: stderr is '$(cat stderr.txt)'"
+done <<'TABLE'
+empty.bin|the file is empty
+random.bin|the file is damaged
+too-large.bin|the file is too large
+foreign.bin|the file is not a Marrowtone preset
+TABLE
+rm "$presetFolder/usr_Broken.mtpreset"
+
 # A failing render leaves an older output as it was.
 mkdir -p kept && cp stereo.wav kept/out.wav
 "$render" text.wav kept/out.wav 2> /dev/null && fail "rendering text succeeded"

@@ -3,6 +3,7 @@
 #include "ProcessorSetup.h"
 
 #include "ParameterTable.h"
+#include "PresetCatalogue.h"
 #include "PluginProcessor.h"
 
 namespace marrowtone::render
@@ -18,8 +19,11 @@ juce::Result setUpProcessor (TapeAudioProcessor& processor, const RenderOptions&
     if (!processor.setBusesLayout (layout))
         return juce::Result::fail ("the processor refused a " + channelSet.getDescription() + " layout");
 
+    // A render with the defaults in place of an unreadable preset would look
+    // like a success and sound wrong.
     if (options.presetName.isNotEmpty())
-        processor.loadPreset (options.presetName);
+        if (const auto loaded = processor.loadPreset (options.presetName); loaded.failed())
+            return juce::Result::fail (presetFailure (options.presetName, loaded.getErrorMessage()));
 
     // Through the host-facing parameter, so the value is snapped and
     // published exactly as host automation would be.

@@ -46,8 +46,8 @@ int renderMany (const RenderOptions& options, const BatchOptions& batch)
     // Everything that would refuse the batch is found before the first file.
     auto plan = planBatch (batch);
 
-    if (options.presetName.isNotEmpty() && !availablePresetNames().contains (options.presetName, false))
-        plan.problems.add ("unknown preset '" + options.presetName + "' (see --list-presets)");
+    if (const auto preset = checkPreset (options.presetName); preset.failed())
+        plan.problems.add (preset.getErrorMessage());
 
     if (!plan.problems.isEmpty())
     {
