@@ -7,6 +7,7 @@
 #include "LagrangeInterpolation.h"
 #include "VectorClones.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace marrowtone
@@ -46,6 +47,12 @@ LockstepDelayLine::LockstepDelayLine (float maximumDelayMs, double rate) :
     maxDelayMs ((double) maximumDelayMs),
     sampleRate (rate)
 {
+}
+
+void LockstepDelayLine::reset() noexcept
+{
+    std::fill (frames.begin(), frames.end(), 0.0);
+    writeIndex = 0;
 }
 
 forcedinline double LockstepDelayLine::delayInSamples (double delayMs) const noexcept

@@ -24,6 +24,10 @@ public:
     // sample only. With one channel the second is fed silence.
     void processSamples (float* const* channels, int numChannels, const double* delaysMs, int numSamples) noexcept;
 
+    // Silence in the whole ring, written back where a new line starts; the
+    // storage stays, so this is safe on the audio thread.
+    void reset() noexcept;
+
 private:
     template <int lanes>
     void processLanes (float* const* channels, const double* delaysMs, int numSamples) noexcept;

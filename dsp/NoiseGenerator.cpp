@@ -64,22 +64,31 @@ juce::uint64 mixHissSeed (juce::uint64 seed, juce::uint64 salt)
 }
 
 NoiseGenerator::NoiseGenerator (double sampleRate) :
-    NoiseGenerator (sampleRate, juce::Random())
+    NoiseGenerator (sampleRate, juce::Random(), std::nullopt)
 {
 }
 
-NoiseGenerator::NoiseGenerator (double sampleRate, juce::uint64 seed) :
-    NoiseGenerator (sampleRate, juce::Random ((juce::int64) seed))
+NoiseGenerator::NoiseGenerator (double sampleRate, juce::uint64 fixedSeed) :
+    NoiseGenerator (sampleRate, juce::Random ((juce::int64) fixedSeed), fixedSeed)
 {
 }
 
-NoiseGenerator::NoiseGenerator (double sampleRate, juce::Random source) :
-    random (source)
+NoiseGenerator::NoiseGenerator (double sampleRate, juce::Random source, std::optional<juce::uint64> fixedSeed) :
+    random (source),
+    seed (fixedSeed)
 {
     static_assert (std::size (hissFilters) == 6, "one pipeline section per filter");
 
     for (const auto& filter : hissFilters)
         filters.addSection (makeCoefficients (filter, sampleRate));
+}
+
+void NoiseGenerator::reset() noexcept
+{
+    filters.reset();
+
+    if (seed)
+        random.setSeed ((juce::int64) *seed);
 }
 
 void NoiseGenerator::processBuffer (float* samples, int numSamples)

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace marrowtone
 {
 class NoiseGenerator
@@ -18,6 +20,10 @@ public:
     // Draws the same hiss for the same seed, for offline renders that must be
     // reproducible. Nearby seeds give unrelated sequences.
     NoiseGenerator (double sampleRate, juce::uint64 seed);
+
+    // The filters back to silence and, for a generator that was seeded, the
+    // noise back to its first sample: it then hisses exactly as a new one.
+    void reset() noexcept;
 
     // Overwrites numSamples samples with new hiss, continuing the previous block.
     void processBuffer (float* samples, int numSamples);
@@ -54,10 +60,11 @@ public:
     }
 
 private:
-    NoiseGenerator (double sampleRate, juce::Random source);
+    NoiseGenerator (double sampleRate, juce::Random source, std::optional<juce::uint64> seed);
 
     marrowtone::PipelinedBiquadCascade<6> filters;
     juce::Random random;
+    std::optional<juce::uint64> seed;
 };
 
 // A well-spread seed from a base seed and a salt (a channel, a file), so that

@@ -34,6 +34,13 @@ public:
 
     void process (float* samples, int numSamples) noexcept { processSideBySide<1> ({ this }, { samples }, numSamples); }
 
+    // Back to silence: the states only, the sections stay as added.
+    void reset() noexcept
+    {
+        v1 = Lanes {};
+        v2 = Lanes {};
+    }
+
     // Runs independent cascades (one per channel) over their own samples in
     // one loop, so their recursions overlap as well; each gives what its own
     // process would.

@@ -19,6 +19,9 @@ public:
     // is not a finite number holds the phase where it is.
     void setFrequency (double hz) noexcept;
 
+    // Back to the phase of a new generator; the frequency stays.
+    void reset() noexcept { phase = 0; }
+
     // Steps the phase first, so the first value is sin (one increment), not sin (0).
     double getNextSample() noexcept;
 

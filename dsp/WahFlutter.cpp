@@ -58,6 +58,18 @@ double WahFlutter::centreDelayInSamples (double sampleRate)
     return 2.0 * ((double) centreDelayMs * sampleRate / 1000.0 - 1.0);
 }
 
+void WahFlutter::reset() noexcept
+{
+    wowDelay->reset();
+    flutterDelay->reset();
+
+    for (auto* sine : { wowSlowSine.get(), wowFastSine.get(), flutterSlowSine.get(), flutterFastSine.get() })
+        sine->reset();
+
+    wowOffset = 0.0f;
+    flutterOffset = 0.0f;
+}
+
 // Out of line so the owned types are complete where they are destroyed.
 WahFlutter::~WahFlutter() = default;
 

@@ -22,6 +22,10 @@ public:
     // samples: what the processor reports to hosts for this stage.
     static double centreDelayInSamples (double sampleRate);
 
+    // Empties both lines and starts the oscillators over: afterwards it
+    // sounds exactly as a new one. Allocates nothing.
+    void reset() noexcept;
+
     // Modulates numChannels channels (1 or 2) in place; wow and flutter are
     // the raw parameter depths, 0 to 100.
     void processChannels (float* const* channels, int numChannels, int numSamples, float wow, float flutter);

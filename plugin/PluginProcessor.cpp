@@ -124,6 +124,20 @@ void TapeAudioProcessor::setHissSeed (std::optional<juce::uint64> seed) { hissSe
 
 void TapeAudioProcessor::releaseResources() {}
 
+void TapeAudioProcessor::reset()
+{
+    if (preparedBlockSize == 0)
+        return;
+
+    previousSaturationGain = 0.0f;
+    oversampling->reset();
+    lowPassFilter.reset();
+    wahFlutter->reset();
+
+    for (auto& generator : noiseGenerators)
+        generator->reset();
+}
+
 void TapeAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;

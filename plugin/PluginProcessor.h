@@ -29,6 +29,9 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Hosts call this on a seek, a loop or a stop: nothing of the audio before
+    // it may sound after it. Clears every state in place, on the audio thread.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 

@@ -63,9 +63,8 @@ ClapPlugin::ClapPlugin (const clap_host_t& hostToUse) :
         if (self.processing && self.onAudioThreadCheck())
             self.processing = false;
     };
-    // The processor keeps no state that a reset could clear without
-    // allocating, which the audio thread may not; JUCE's reset is called for
-    // form's sake.
+    // A host resets on a seek, a loop or a stop: the processor empties its
+    // lines and filters in place, without allocating.
     plugin.reset = [] (const clap_plugin_t* p)
     {
         auto& self = from (p);

@@ -439,6 +439,38 @@ TEST_F (ClapProcess, GivesFiniteOutputWhateverNonFiniteInputArrives)
     EXPECT_GT (lastRms, 0.05);
 }
 
+// A host resets on a seek, a loop or a stop; the tape still in the lines
+// must not play at the new position. Silence after a reset is hiss only, as
+// from a new instance.
+TEST_F (ClapProcess, ResetLeavesNothingOfTheAudioBeforeIt)
+{
+    const auto firstSilentBlock = [this] (bool playFirst)
+    {
+        ClapInstance instance (*library, host);
+        EXPECT_TRUE (instance.activate (48000.0, 512));
+        StereoBlock input (512), output (512);
+        if (playFirst)
+        {
+            for (uint64_t block = 0; block < 20; ++block)
+            {
+                fillTone (input, 48000.0, block * 512);
+                instance.process (input.pointers, output.pointers, 2, 512);
+            }
+            TestHost::AudioThreadScope audio (host);
+            instance.plugin->reset (instance.plugin);
+        }
+        StereoBlock silence (512);
+        std::fill_n (silence.left.begin(), 512, 0.0f);
+        std::fill_n (silence.right.begin(), 512, 0.0f);
+        instance.process (silence.pointers, output.pointers, 2, 512);
+        return rmsOf (output.left.data(), 512);
+    };
+
+    const auto hiss = firstSilentBlock (false);
+    ASSERT_GT (hiss, 0.0);
+    EXPECT_LT (firstSilentBlock (true), 2.0 * hiss);
+}
+
 TEST_F (ClapProcess, AllocatesNothingOnTheAudioThread)
 {
 #ifdef _WIN32

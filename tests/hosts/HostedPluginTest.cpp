@@ -13,6 +13,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The VST3 interfaces themselves, to stop and start processing as a host does.
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 using namespace built_bundles;
 
 namespace
@@ -307,6 +312,52 @@ TEST_P (HostedPlugin, ProjectStateRecallsEveryParameterInASecondInstance)
     auto second = loadPlugin (GetParam());
     ASSERT_NE (second, nullptr);
     expectRecalledValuesAfterRestoring (*second, state);
+}
+
+// A VST3 host stops processing on a seek, a loop or a stop, without
+// deactivating (which would prepare the plug-in afresh): the plug-in must
+// empty its tape there, or the old position plays at the new one.
+TEST (HostedVst3, StoppingProcessingEmptiesTheTape)
+{
+    const auto firstSilentBlock = [] (bool playFirst)
+    {
+        auto plugin = loadPlugin (Format::vst3);
+        EXPECT_NE (plugin, nullptr);
+        if (plugin == nullptr)
+            return -1.0;
+
+        plugin->prepareToPlay (rate, blockSize);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        if (playFirst)
+        {
+            for (int block = 0; block < 20; ++block)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (block * blockSize + i) / rate));
+                plugin->processBlock (buffer, midi);
+            }
+
+            auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+            Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> processing (component);
+            EXPECT_TRUE (processing != nullptr);
+            if (processing != nullptr)
+            {
+                processing->setProcessing (false);
+                processing->setProcessing (true);
+            }
+        }
+
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        return rmsOf (buffer.getReadPointer (0), (size_t) blockSize);
+    };
+
+    const auto hiss = firstSilentBlock (false);
+    ASSERT_GT (hiss, 0.0);
+    EXPECT_LT (firstSilentBlock (true), 2.0 * hiss);
 }
 
 // Windows builds have no LV2.
