@@ -232,7 +232,9 @@ void TapeAudioProcessorEditor::presetChanged()
     if (text != refusedPresetText)
         clearPresetWarning();
 
-    if (presetNameProblem (userPresetNameFor (text)).isEmpty())
+    // The box also reports its own text put back after a failed load: the
+    // same name is no change, and a host must not be told of one.
+    if (text != tapeProcessor.getCurrentPreset() && presetNameProblem (userPresetNameFor (text)).isEmpty())
         tapeProcessor.setCurrentPreset (text);
 }
 

@@ -243,9 +243,13 @@ void TapeAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TapeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The project brings a name, not a file: it may have been typed and never
+    // saved, and a file of that name may have come since from elsewhere. So
+    // no file counts as the one the restored settings came from, and Save
+    // asks before replacing one.
     if (const auto presetName = marrowtone::readProjectState (parameters, data, sizeInBytes))
     {
-        setStoredPreset (*presetName);
+        setStoredPreset ({});
         setCurrentPreset (*presetName);
     }
 }

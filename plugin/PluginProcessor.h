@@ -64,7 +64,8 @@ public:
     void setCurrentPreset (const juce::String& name);
 
     // The user preset whose file holds the current settings as they were
-    // loaded, saved or restored with the project; a typed name is not one.
+    // loaded or saved; a typed name and a name restored with a project are
+    // not one.
     // Saving over it needs no question, saving over any other file does.
     juce::String getStoredPreset() const;
     void setStoredPreset (const juce::String& name);

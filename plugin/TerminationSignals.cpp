@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX || JUCE_BSD
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,8 +21,12 @@ int signalPipe[2] = { -1, -1 };
 
 extern "C" void writeToSignalPipe (int)
 {
+    // The interrupted code may be about to read errno: the write must not
+    // change what it finds there.
+    const auto savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write (signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void askTheAppToQuit (int fd)

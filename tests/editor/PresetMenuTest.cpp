@@ -25,6 +25,19 @@ void PrintTo (const MenuEntry& entry, std::ostream* os)
     *os << '"' << entry.text << "\" " << entry.id;
 }
 
+// Counts what the plug-in wrappers hear of a processor and pass on to a host.
+struct HostNotifications : juce::AudioProcessorListener
+{
+    explicit HostNotifications (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostNotifications() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++notifications; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++notifications; }
+
+    juce::AudioProcessor& processor;
+    int notifications = 0;
+};
+
 // Headings and items from top to bottom, as the pop-up menu shows them.
 std::vector<MenuEntry> menuEntries (juce::ComboBox& box)
 {
@@ -534,6 +547,8 @@ TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeep
         OnScreenEditor screen;
         person::chooseFromMenu (screen.presetBox(), "usr_Mine");
         const auto tweaked = setUnusualValues (screen.processor);
+        const auto presetChanges = screen.processor.getCurrentPresetChangeCount();
+        HostNotifications host (screen.processor);
 
         if (c.damage == Damage::unreadable)
         {
@@ -550,6 +565,11 @@ TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeep
 
         EXPECT_EQ (parameterValues (screen.processor), tweaked);
         EXPECT_EQ (screen.processor.getCurrentPreset(), "usr_Mine");
+        // Nothing changed, so no host may be told the project did: the CLAP
+        // marks its state dirty on a preset change, VST3 and LV2 on a
+        // parameter or processor change.
+        EXPECT_EQ (screen.processor.getCurrentPresetChangeCount(), presetChanges);
+        EXPECT_EQ (host.notifications, 0);
         EXPECT_EQ (screen.presetBox().getText(), "usr_Mine");
         EXPECT_EQ (screen.presetBox().getTooltip(), juce::String ("Could not read usr_Vocal: ") + c.reason);
         EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
@@ -597,6 +617,41 @@ TEST_F (EditorPresetMenu, TooLargeAFileIsRefusedWithoutReadingIt)
 }
 
 // Two instances share one preset folder, as two tracks of a project do.
+// A project carries only a name, which may have been typed and never saved.
+// A file of that name that turns up later holds settings this sound did not
+// come from, so Save asks before replacing it.
+TEST_F (EditorPresetMenu, RestoredNameDoesNotLetSaveReplaceAFileUnasked)
+{
+    TapeAudioProcessor project;
+    project.setCurrentPreset ("usr_Typed");
+    setParameter (project, "wow", 44.0f);
+    juce::MemoryBlock block;
+    project.getStateInformation (block);
+
+    OnScreenEditor screen;
+    screen.processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (screen.waitForTimerTick());
+    ASSERT_EQ (screen.presetBox().getText(), "usr_Typed");
+
+    // Meanwhile another instance saves a preset of that name.
+    writeUserPreset (userFile ("usr_Typed"), hifi);
+    const auto theirs = fileBytes (userFile ("usr_Typed"));
+
+    person::press (screen.saveButton(), 200);
+    pumpMessages();
+    auto* question = replaceQuestion (screen);
+    ASSERT_NE (question, nullptr) << "Save replaced a file the restored sound did not come from";
+    EXPECT_EQ (question->getName(), "Replace usr_Typed?");
+
+    answer (screen, "Cancel");
+    EXPECT_EQ (fileBytes (userFile ("usr_Typed")), theirs);
+
+    person::press (screen.saveButton(), 200);
+    pumpMessages();
+    answer (screen, "Replace");
+    EXPECT_EQ (valuesInFile ("usr_Typed"), parameterValues (project));
+}
+
 TEST_F (EditorPresetMenu, AnotherWindowsPresetIsListedAndReplacedOnlyWhenTheUserSaysSo)
 {
     OnScreenEditor first, second;
