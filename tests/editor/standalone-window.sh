@@ -183,14 +183,17 @@ knob_settled()
 }
 
 # Tries a check until it passes: a loaded machine repaints and saves late, so
-# there is no fixed pause, only a cap of 30 s for what never happens.
+# there is no fixed pause, only a cap of 30 s for what never happens. The cap
+# is on the clock, not on the tries: a try that photographs the screen may
+# take longer than its pause, and the caller must fail with its own message
+# well before the test as a whole runs out of time.
 eventually()
 {
-    for _ in $(seq 300); do
-        "$@" && return 0
+    local deadline=$((SECONDS + 30))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
-    return 1
 }
 
 knob "$work/knob-default.png"
