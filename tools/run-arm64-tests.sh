@@ -122,7 +122,7 @@ check "lv2info reads the aarch64 LV2 bundle and its five parameters with their r
 deb="$out/marrowtone_${version}_arm64.deb"
 check "the arm64 package's fields, dependencies and files" \
     bash "$root/tests/package/check-package-contents.sh" "$deb" "$version" arm64
-check "lintian on the arm64 package" bash "$root/tests/package/check-package-lintian.sh" "$deb" "$root/README.md"
+check "lintian on the arm64 package" bash "$root/tests/package/check-package-lintian.sh" "$deb" "$root/docs/building.md"
 
 # The x86-64 build saves first, so the aarch64 host checks open its state
 # and render within their whole run; then the x86-64 build opens theirs.
