@@ -9,7 +9,7 @@
 # What GCC says only about headers (a local `rate` hiding another file's, a
 # class in an anonymous namespace used as a base) it would say here about our
 # files, which are included into each batch; those two warnings stay off.
-file(GLOB marrowtone_juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.mm")
+include("${CMAKE_CURRENT_LIST_DIR}/JuceModuleSources.cmake")
 set(marrowtone_batch_prelude "#pragma GCC diagnostic ignored \"-Wshadow\"")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     string(APPEND marrowtone_batch_prelude "\n#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")

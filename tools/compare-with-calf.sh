@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Reproduces the README's performance figures in one command: installs Calf
+# Reproduces docs/performance.md's figures in one command: installs Calf
 # (the peer Marrowtone is timed against) if it is missing, builds the LV2
 # bundle and the two timing programs through the shared build lock, then runs
 # them on a minute of generated music. Extra arguments go to marrowtone-compare

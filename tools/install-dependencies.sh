@@ -21,7 +21,7 @@ packages=(
     # the Debian package: dpkg-shlibdeps for its dependencies, lintian and
     # man for its checks
     dpkg-dev lintian man-db
-    # GNU parallel runs the renderer's shards in the batch test and the README
+    # GNU parallel runs the renderer's shards in the batch test and the docs' example
     parallel
     # libFuzzer, the sanitizer runtimes and llvm-symbolizer for the fuzzing tree
     clang-14 libclang-rt-14-dev llvm-14

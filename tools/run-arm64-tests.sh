@@ -22,14 +22,17 @@ qemu=(timeout --kill-after=1m 30m "$root/tools/qemu-aarch64.sh")
 "$root/tools/build-arm64.sh" --target marrowtone_tests marrowtone_host_tests marrowtone-demo-music
 
 source "$root/tools/lib/checks.sh"
+source "$root/tools/lib/side-by-side.sh"
 
 # All but the oscillators' hour-long drift test: qemu emulates every
 # floating-point step, and its 700 million steps of the old phase took it
 # over ten minutes. What it measures is the same here: the phase steps in
 # whole numbers, and the sine is the same function, computed without fused
 # multiply-adds on both processors; the minute-long sine tests do run.
+# One qemu process per shard, one shard per core: when the Windows stage's
+# build has finished, the cores are this suite's alone.
 check "the unit tests of the aarch64 build under qemu" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${qemu[@]}" "$out/tests/marrowtone_tests" --gtest_brief=1 \
+    side_by_side_shards "$scratch" "${qemu[@]}" "$out/tests/marrowtone_tests" --gtest_brief=1 \
     --gtest_filter='-SineGenerator.StaysWithinAMillionthOfTheAccumulatedPhaseForAnHourAt192kHz'
 
 # The x86-64 side of the comparisons, after the unit tests: in the test
@@ -119,7 +122,7 @@ check "lv2info reads the aarch64 LV2 bundle and its five parameters with their r
 deb="$out/marrowtone_${version}_arm64.deb"
 check "the arm64 package's fields, dependencies and files" \
     bash "$root/tests/package/check-package-contents.sh" "$deb" "$version" arm64
-check "lintian on the arm64 package" bash "$root/tests/package/check-package-lintian.sh" "$deb" "$root/README.md"
+check "lintian on the arm64 package" bash "$root/tests/package/check-package-lintian.sh" "$deb" "$root/docs/building.md"
 
 # The x86-64 build saves first, so the aarch64 host checks open its state
 # and render within their whole run; then the x86-64 build opens theirs.

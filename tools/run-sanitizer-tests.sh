@@ -24,30 +24,17 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # The test binary counts allocations on the audio thread. In these trees it
 # leaves the allocator to the sanitizers and counts through their malloc
 # hook, so every check stays on.
-display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-
-# The suite runs on one core, and instrumented it takes many minutes: it
-# runs as one shard per core, each in a virtual display of its own (the
-# editor tests read the pointer back, so two shards must not share one).
-run_shards()
-{
-    local binary=$1 shards=${MARROWTONE_JOBS:-2} index
-    for ((index = 0; index < shards; ++index)); do
-        side_by_side_start "shard $((index + 1)) of $shards" "$scratch/shard-$index.log" \
-            env GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
-            "${display[@]}" "$binary" --gtest_brief=1
-    done
-    side_by_side_wait
-}
 
 # run_tests PRESET TREE BINARY WHAT
+# The suite runs on one core, and instrumented it takes many minutes: it runs
+# as one shard per core.
 run_tests()
 {
     local preset=$1 tree=$2 binary=$3 what=$4 start=$SECONDS
     "$root/tools/build.sh" --preset "$preset"
     echo "$tree built in $((SECONDS - start)) s"
     start=$SECONDS
-    run_shards "$root/$tree/tests/$binary"
+    side_by_side_shards "$scratch" "$root/$tree/tests/$binary" --gtest_brief=1
     echo "$what tests ran in $((SECONDS - start)) s"
 }
 

@@ -146,7 +146,18 @@ std::vector<float> flatten (const juce::AudioBuffer<float>& buffer)
     return samples;
 }
 
-using PlainLowPass = juce::dsp::ProcessorDuplicator<juce::dsp::StateVariableFilter::Filter<float>,
+// JUCE has deprecated the filter our kernel replaced. It stays the reference
+// here, so its constructor, the one deprecated call, is made in this place
+// alone, with the deprecation warning silenced.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+struct ReplacedStateVariableFilter : juce::dsp::StateVariableFilter::Filter<float>
+{
+    explicit ReplacedStateVariableFilter (ParametersPtr parameters) : Filter (std::move (parameters)) {}
+};
+#pragma GCC diagnostic pop
+
+using PlainLowPass = juce::dsp::ProcessorDuplicator<ReplacedStateVariableFilter,
                                                     juce::dsp::StateVariableFilter::Parameters<float>>;
 
 std::unique_ptr<juce::dsp::Oversampling<float>> makePlainOversampler (int blockSize)

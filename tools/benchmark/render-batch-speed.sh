@@ -2,7 +2,7 @@
 # Times marrowtone-render over a batch of generated stereo files with
 # --jobs 1 and with --jobs N (default: the core count), runs alternating so
 # that the machine's other work hits both alike, and prints the median wall
-# time of each and their ratio: the README's batch speed figure.
+# time of each and their ratio: the batch speed figure of docs/performance.md.
 # Usage: tools/benchmark/render-batch-speed.sh [FILES] [SECONDS] [RUNS]
 # (defaults 100 files of 10 seconds, 3 runs each)
 set -euo pipefail
