@@ -1,5 +1,6 @@
 #include "EmbeddedEditor.h"
 
+#include <cmath>
 #include <cstring>
 
 #if JUCE_LINUX
@@ -23,14 +24,51 @@ constexpr uint32_t timerPeriodMs = 16;
 // main thread.
 constexpr int mostEventsPerTick = 256;
 #endif
+
+// Desktops scale from 100 % up to 300 %, a few to 400 %.
+constexpr double smallestScale = 1.0, largestScale = 4.0;
 } // namespace
+
+// The component the host's window holds, with the editor inside. JUCE
+// scales an editor by a transform, and a component that is itself a window
+// ignores its transform, so the editor sits one level down and this one
+// takes the editor's scaled size.
+class ScaledEditor final : public juce::Component
+{
+public:
+    explicit ScaledEditor (std::unique_ptr<juce::AudioProcessorEditor> editorToShow) :
+        editor (std::move (editorToShow))
+    {
+        addAndMakeVisible (*editor);
+        fitToEditor();
+    }
+
+    void setScale (float scale)
+    {
+        editor->setScaleFactor (scale);
+        fitToEditor();
+    }
+
+    void childBoundsChanged (juce::Component*) override { fitToEditor(); }
+
+private:
+    void fitToEditor()
+    {
+        const auto scaled = editor->getBoundsInParent();
+        setSize (scaled.getRight(), scaled.getBottom());
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
 
 #if JUCE_WINDOWS
 const char* const EmbeddedEditor::windowApi = CLAP_WINDOW_API_WIN32;
 constexpr bool needsHostTimer = false;
+constexpr bool hostGivesScale = false;
 #else
 const char* const EmbeddedEditor::windowApi = CLAP_WINDOW_API_X11;
 constexpr bool needsHostTimer = true;
+constexpr bool hostGivesScale = true;
 #endif
 
 bool EmbeddedEditor::canRunWith (const clap_host_timer_support_t* timers)
@@ -51,18 +89,19 @@ EmbeddedEditor::EmbeddedEditor (juce::AudioProcessor& processor, const clap_host
         }
     }
 
-    editor.reset (processor.createEditorIfNeeded());
+    if (std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditorIfNeeded() })
+        content = std::make_unique<ScaledEditor> (std::move (editor));
 }
 
 EmbeddedEditor::~EmbeddedEditor()
 {
-    editor.reset();
+    content.reset();
 
     if (timerId != CLAP_INVALID_ID)
         timers->unregister_timer (&host, timerId);
 }
 
-bool EmbeddedEditor::isRunning() const { return editor != nullptr; }
+bool EmbeddedEditor::isRunning() const { return content != nullptr; }
 
 bool EmbeddedEditor::isApiSupported (const char* api, bool isFloating)
 {
@@ -76,34 +115,58 @@ bool EmbeddedEditor::setParent (const clap_window_t& window)
 #else
     auto* const parent = reinterpret_cast<void*> (window.x11);
 #endif
-    if (editor == nullptr || !isApiSupported (window.api, false) || parent == nullptr)
+    if (content == nullptr || !isApiSupported (window.api, false) || parent == nullptr)
         return false;
 
-    editor->addToDesktop (0, parent);
-    editor->setVisible (true);
+    content->addToDesktop (0, parent);
+    content->setVisible (true);
     return true;
 }
 
 bool EmbeddedEditor::show()
 {
-    if (editor == nullptr)
+    if (content == nullptr)
         return false;
 
-    editor->setVisible (true);
+    content->setVisible (true);
     return true;
 }
 
 bool EmbeddedEditor::hide()
 {
-    if (editor == nullptr)
+    if (content == nullptr)
         return false;
 
-    editor->setVisible (false);
+    content->setVisible (false);
     return true;
 }
 
-uint32_t EmbeddedEditor::width() const { return editor != nullptr ? (uint32_t) editor->getWidth() : 0; }
-uint32_t EmbeddedEditor::height() const { return editor != nullptr ? (uint32_t) editor->getHeight() : 0; }
+// JUCE's window on Windows takes its monitor's DPI from the host's window
+// once it is embedded; on X11 a plug-in's window is never scaled by JUCE.
+double EmbeddedEditor::physicalPerLogical() const
+{
+    auto* const peer = content != nullptr ? content->getPeer() : nullptr;
+    return peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+}
+
+uint32_t EmbeddedEditor::width() const
+{
+    return content != nullptr ? (uint32_t) juce::roundToInt (content->getWidth() * physicalPerLogical()) : 0;
+}
+
+uint32_t EmbeddedEditor::height() const
+{
+    return content != nullptr ? (uint32_t) juce::roundToInt (content->getHeight() * physicalPerLogical()) : 0;
+}
+
+bool EmbeddedEditor::setScale (double scale)
+{
+    if (content == nullptr || !hostGivesScale || !std::isfinite (scale) || scale < smallestScale || scale > largestScale)
+        return false;
+
+    content->setScale ((float) scale);
+    return true;
+}
 
 bool EmbeddedEditor::ownsTimer (clap_id id) const { return id != CLAP_INVALID_ID && id == timerId; }
 
