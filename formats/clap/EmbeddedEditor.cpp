@@ -2,6 +2,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+
+#if JUCE_WINDOWS
+struct HWND__;
+
+namespace juce
+{
+// How JUCE's VST3 wrapper reads the DPI of the host's window: JUCE's own
+// windows inside a plug-in take no DPI of their own.
+double getScaleFactorForWindow (HWND__*);
+} // namespace juce
+#endif
 
 #if JUCE_LINUX
 namespace juce
@@ -62,6 +74,41 @@ private:
 };
 
 #if JUCE_WINDOWS
+// The editor at the DPI of the monitor the host's window is on, looked up
+// again now and then as JUCE's VST3 wrapper does, since a window moved to
+// another monitor hears nothing of it; the host is asked for the new size.
+class MonitorScale final : private juce::Timer
+{
+public:
+    MonitorScale (ScaledEditor& editorToScale, void* hostWindowToFollow, std::function<void()> onNewScale) :
+        editor (editorToScale),
+        hostWindow (static_cast<HWND__*> (hostWindowToFollow)),
+        newScaleTaken (std::move (onNewScale))
+    {
+        timerCallback();
+        startTimer (lookupPeriodMs);
+    }
+
+private:
+    static constexpr int lookupPeriodMs = 500;
+
+    void timerCallback() override
+    {
+        const auto scale = juce::getScaleFactorForWindow (hostWindow);
+        if (scale <= 0.0 || juce::approximatelyEqual (scale, current))
+            return;
+
+        current = scale;
+        editor.setScale ((float) scale);
+        newScaleTaken();
+    }
+
+    ScaledEditor& editor;
+    HWND__* const hostWindow;
+    std::function<void()> newScaleTaken;
+    double current = 1.0;
+};
+
 const char* const EmbeddedEditor::windowApi = CLAP_WINDOW_API_WIN32;
 constexpr bool needsHostTimer = false;
 constexpr bool hostGivesScale = false;
@@ -95,6 +142,9 @@ EmbeddedEditor::EmbeddedEditor (juce::AudioProcessor& processor, const clap_host
 
 EmbeddedEditor::~EmbeddedEditor()
 {
+#if JUCE_WINDOWS
+    monitorScale.reset();
+#endif
     content.reset();
 
     if (timerId != CLAP_INVALID_ID)
@@ -120,8 +170,20 @@ bool EmbeddedEditor::setParent (const clap_window_t& window)
 
     content->addToDesktop (0, parent);
     content->setVisible (true);
+#if JUCE_WINDOWS
+    monitorScale = std::make_unique<MonitorScale> (*content, parent, [this] { askHostForNewSize(); });
+#endif
     return true;
 }
+
+#if JUCE_WINDOWS
+void EmbeddedEditor::askHostForNewSize()
+{
+    const auto* const hostGui = host.get_extension != nullptr ? static_cast<const clap_host_gui_t*> (host.get_extension (&host, CLAP_EXT_GUI)) : nullptr;
+    if (hostGui != nullptr && hostGui->request_resize != nullptr)
+        hostGui->request_resize (&host, width(), height());
+}
+#endif
 
 bool EmbeddedEditor::show()
 {
@@ -141,23 +203,8 @@ bool EmbeddedEditor::hide()
     return true;
 }
 
-// JUCE's window on Windows takes its monitor's DPI from the host's window
-// once it is embedded; on X11 a plug-in's window is never scaled by JUCE.
-double EmbeddedEditor::physicalPerLogical() const
-{
-    auto* const peer = content != nullptr ? content->getPeer() : nullptr;
-    return peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
-}
-
-uint32_t EmbeddedEditor::width() const
-{
-    return content != nullptr ? (uint32_t) juce::roundToInt (content->getWidth() * physicalPerLogical()) : 0;
-}
-
-uint32_t EmbeddedEditor::height() const
-{
-    return content != nullptr ? (uint32_t) juce::roundToInt (content->getHeight() * physicalPerLogical()) : 0;
-}
+uint32_t EmbeddedEditor::width() const { return content != nullptr ? (uint32_t) content->getWidth() : 0; }
+uint32_t EmbeddedEditor::height() const { return content != nullptr ? (uint32_t) content->getHeight() : 0; }
 
 bool EmbeddedEditor::setScale (double scale)
 {

@@ -4,10 +4,10 @@
 // drives it instead, every 16 ms while the editor exists, and without the
 // host's timer-support there is no editor. On Windows the host's own message
 // loop delivers JUCE's window messages, as for the VST3.
-// Sizes towards the host are physical pixels: on X11 the host tells the
-// scale of its screen through set_scale; on Windows JUCE's window takes the
-// DPI of the monitor the host's window is on, and the host's set_scale is
-// not needed.
+// Sizes towards the host are physical pixels, which JUCE's windows inside a
+// plug-in draw one to one: on X11 the host tells the scale of its screen
+// through set_scale; on Windows the editor takes the DPI of the monitor the
+// host's window is on, and the host's set_scale is not needed.
 #pragma once
 
 #include <clap/ext/gui.h>
@@ -19,6 +19,7 @@
 namespace marrowtone::clap
 {
 class ScaledEditor;
+class MonitorScale;
 
 class EmbeddedEditor
 {
@@ -61,7 +62,10 @@ private:
     const clap_host_timer_support_t* timers;
     clap_id timerId = CLAP_INVALID_ID;
     std::unique_ptr<ScaledEditor> content;
+#if JUCE_WINDOWS
+    std::unique_ptr<MonitorScale> monitorScale;
 
-    double physicalPerLogical() const;
+    void askHostForNewSize();
+#endif
 };
 } // namespace marrowtone::clap
