@@ -18,6 +18,9 @@ packages=(
     # the CLAP headers (in DPF's source package) and qtractor's CLAP scanner
     dpf-source qtractor
     xvfb xauth x11-utils xdotool imagemagick sox
+    # a scaled desktop in Xvfb for the Standalone app: a window manager that
+    # publishes the work area, and an XSETTINGS daemon that gives the scale
+    openbox xsettingsd
     # the Debian package: dpkg-shlibdeps for its dependencies, lintian and
     # man for its checks
     dpkg-dev lintian man-db

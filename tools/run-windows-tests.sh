@@ -102,6 +102,29 @@ chmod +x "$scratch/windows-app"
 check "the Windows Standalone app's window under Wine shows the editor's face" \
     bash "$root/tests/editor/standalone-window.sh" "$scratch/windows-app" "$out/screenshots" --face-only
 
+# ---- Scaled screens --------------------------------------------------------
+# Windows' display scale as Wine takes it (LogPixels): the Standalone app at
+# 96, 144 and 192 DPI, and at 192 DPI the CLAP in a host aware of each
+# monitor's DPI and the VST3 in JUCE's hosting at the host's scale. The DPI
+# goes back to 96 for the checks after these.
+check "the Windows Standalone app under Wine fills 440 x the scale of its DPI setting, drawn at that resolution" \
+    bash "$root/tests/editor/standalone-scaled-desktop.sh" "$scratch/windows-app" "$out/screenshots" --wine
+editors_at_192_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    wineboot -u >/dev/null 2>&1
+    MARROWTONE_VST3_BUNDLE="$(winepath -w "$windows_artefacts/VST3/Marrowtone.vst3")" \
+    MARROWTONE_CLAP_BUNDLE="$(winepath -w "$windows_artefacts/CLAP/Marrowtone.clap")" \
+        wine "$windows_host_tests" --gtest_brief=1 --gtest_filter='ClapWin32Editor.TakesTheScale*:*HostedEditor*'
+    local result=$?
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
+    return $result
+}
+check "at 192 DPI under Wine, the CLAP and the VST3 editors fill the scaled size" \
+    xvfb-run -a bash -c "$(declare -f editors_at_192_dpi); editors_at_192_dpi"
+
 check "the Linux build opens the Windows build's state and matches its render" \
     "$linux_host_tests" --gtest_filter='CrossPlatform.Opens*' --gtest_brief=1
 

@@ -109,8 +109,11 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
         if (self.onMainThreadCheck())
             self.editor.reset();
     },
-    [] (const clap_plugin_t*, double)
-    { return false; },
+    [] (const clap_plugin_t* p, double scale)
+    {
+        auto& self = from (p);
+        return self.editor != nullptr && self.onMainThreadCheck() && self.editor->setScale (scale);
+    },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
         auto& self = from (p);
@@ -124,8 +127,10 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     { return false; },
     [] (const clap_plugin_t*, clap_gui_resize_hints_t*)
     { return false; },
-    [] (const clap_plugin_t*, uint32_t*, uint32_t*)
-    { return false; },
+    // The editor's size is fixed at its scale: any size asked for is
+    // answered with that one.
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    { return guiExtension.get_size (p, width, height); },
     [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {
         auto& self = from (p);

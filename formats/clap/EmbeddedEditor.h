@@ -4,6 +4,10 @@
 // drives it instead, every 16 ms while the editor exists, and without the
 // host's timer-support there is no editor. On Windows the host's own message
 // loop delivers JUCE's window messages, as for the VST3.
+// Sizes towards the host are physical pixels, which JUCE's windows inside a
+// plug-in draw one to one: on X11 the host tells the scale of its screen
+// through set_scale; on Windows the editor takes the DPI of the monitor the
+// host's window is on, and the host's set_scale is not needed.
 #pragma once
 
 #include <clap/ext/gui.h>
@@ -14,6 +18,9 @@
 
 namespace marrowtone::clap
 {
+class ScaledEditor;
+class MonitorScale;
+
 class EmbeddedEditor
 {
 public:
@@ -34,8 +41,13 @@ public:
     bool setParent (const clap_window_t& window);
     bool show();
     bool hide();
+    // The size of the host's window the editor fills, in physical pixels.
     uint32_t width() const;
     uint32_t height() const;
+
+    // False where the window system gives the scale itself (Windows), or for
+    // a scale outside what a desktop offers.
+    bool setScale (double scale);
 
     bool ownsTimer (clap_id timerId) const;
     void onTimer();
@@ -49,6 +61,11 @@ private:
     const clap_host_t& host;
     const clap_host_timer_support_t* timers;
     clap_id timerId = CLAP_INVALID_ID;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<ScaledEditor> content;
+#if JUCE_WINDOWS
+    std::unique_ptr<MonitorScale> monitorScale;
+
+    void askHostForNewSize();
+#endif
 };
 } // namespace marrowtone::clap

@@ -1,8 +1,11 @@
 // The editor as a CLAP host shows it: embedded in the host's own X11 window,
-// 440 x 440 and fixed, kept alive by the host's timer alone, and gone with
-// its timer when the host destroys it. A knob dragged with the mouse reaches
-// the host as a gesture with values.
+// 440 x 440 and fixed (440 x scale physical pixels at the scale the host
+// gives, drawn at that resolution), kept alive by the host's timer alone,
+// and gone with its timer when the host destroys it. A knob dragged with
+// the mouse reaches the host as a gesture with values.
 #include "ClapTestSupport.h"
+#include "ImageSharpness.h"
+#include "X11Screenshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,6 +14,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
 using namespace clap_test;
@@ -96,6 +101,21 @@ protected:
         return count;
     }
 
+    // The editor's own window inside the host's.
+    Window editorWindow()
+    {
+        Window root = 0, parentOfParent = 0, first = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+        if (children != nullptr)
+        {
+            first = children[0];
+            XFree (children);
+        }
+        return first;
+    }
+
     void typeKey (KeySym key)
     {
         const auto code = XKeysymToKeycode (display, key);
@@ -127,24 +147,33 @@ protected:
     Window parent = 0;
 };
 
-// The parent window's pixels as 0xRRGGBB, saved as a PNG for people to look at.
 juce::Image screenshot (Display* display, Window window)
 {
-    juce::Image image (juce::Image::RGB, 440, 440, true);
-    auto* x = XGetImage (display, window, 0, 0, 440, 440, AllPlanes, ZPixmap);
-    if (x == nullptr)
-        return image;
-    for (int row = 0; row < 440; ++row)
-        for (int column = 0; column < 440; ++column)
-            image.setPixelAt (column, row, juce::Colour ((juce::uint32) (0xff000000u | (XGetPixel (x, column, row) & 0xffffffu))));
-    XDestroyImage (x);
+    return screenshot (display, window, 440, 440, "clap-editor");
+}
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots/clap-editor.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-    return image;
+std::set<Window> viewableTopLevelWindows (Display* display)
+{
+    Window root = 0, parentOfRoot = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::set<Window> viewable;
+    XQueryTree (display, DefaultRootWindow (display), &root, &parentOfRoot, &children, &count);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable)
+            viewable.insert (children[i]);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return viewable;
+}
+
+int windowWidth (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) ? attributes.width : 0;
 }
 } // namespace
 
@@ -290,4 +319,98 @@ TEST_F (ClapEditor, TellsTheHostItsStateIsDirtyWhenAPresetNameIsTyped)
     EXPECT_EQ (host.dirtyMarks, 1);
 
     instance.gui->destroy (instance.plugin);
+}
+
+// A host on a scaled X11 screen gives the editor the screen's scale before
+// it asks for the size, and sizes its window by the answer. The editor then
+// fills 440 x scale physical pixels, drawn at that resolution (a knob at 2
+// has the fine detail its picture at 1 enlarged lacks), and its preset menu
+// opens at the same scale.
+TEST_F (ClapEditor, FillsThePhysicalPixelsOfTheScaleTheHostGivesDrawnAtThatResolution)
+{
+    const struct
+    {
+        double scale;
+        int side;
+    } scales[] = { { 1.0, 440 }, { 1.5, 660 }, { 2.0, 880 } };
+
+    const struct
+    {
+        const char* where;
+        double x, y;
+        juce::uint32 colour;
+    } face[] = {
+        { "light strip between badge and menu", 60, 15, 0xffe5e5e5 },
+        { "dark band above the body", 220, 35, 0xff222222 },
+        { "orange body, top left", 20, 50, 0xffe2883a },
+        { "orange body, bottom right", 420, 330, 0xffe2883a },
+        { "centre of the left tape pack", 135, 175, 0xffe2883a },
+        { "left guide roller", 65, 285, 0xff222222 },
+        { "dark area below the knobs", 220, 436, 0xff222222 },
+    };
+
+    std::map<double, juce::Image> firstKnob;
+    std::map<double, int> menuWidth;
+    for (const auto& row : scales)
+    {
+        SCOPED_TRACE ("scale " + std::to_string (row.scale));
+        const auto side = (uint32_t) row.side;
+        ClapInstance instance (*library, host);
+        ASSERT_TRUE (instance.isValid());
+        ASSERT_TRUE (instance.gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (instance.gui->set_scale (instance.plugin, row.scale));
+
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (instance.gui->get_size (instance.plugin, &width, &height));
+        EXPECT_EQ (width, side);
+        EXPECT_EQ (height, side);
+        EXPECT_FALSE (instance.gui->can_resize (instance.plugin));
+        width = 1000;
+        height = 300;
+        ASSERT_TRUE (instance.gui->adjust_size (instance.plugin, &width, &height));
+        EXPECT_EQ (width, side);
+        EXPECT_EQ (height, side);
+        EXPECT_TRUE (instance.gui->set_size (instance.plugin, side, side));
+        EXPECT_EQ (instance.gui->set_size (instance.plugin, 440, 440), side == 440);
+
+        XResizeWindow (display, parent, side, side);
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        ASSERT_TRUE (instance.gui->set_parent (instance.plugin, &window));
+        ASSERT_TRUE (instance.gui->show (instance.plugin));
+        runHostFor (instance, 1000);
+
+        XWindowAttributes attributes {};
+        ASSERT_TRUE (XGetWindowAttributes (display, editorWindow(), &attributes));
+        EXPECT_EQ (attributes.width, row.side);
+        EXPECT_EQ (attributes.height, row.side);
+
+        const auto image = screenshot (display, parent, row.side, row.side, "clap-editor-at-" + juce::String (row.scale));
+        for (const auto& pixel : face)
+            EXPECT_EQ (image.getPixelAt (juce::roundToInt (pixel.x * row.scale), juce::roundToInt (pixel.y * row.scale)).getARGB(), pixel.colour)
+                << pixel.where;
+        // The first knob with its ring, 48 x 48 at scale 1.
+        firstKnob[row.scale] = image.getClippedImage (juce::Rectangle<int> (20, 365, 48, 48) * row.scale);
+
+        // The preset box's arrow, at its right end, opens the menu.
+        const auto before = viewableTopLevelWindows (display);
+        clickAt (instance, juce::roundToInt (290 * row.scale), juce::roundToInt (14 * row.scale));
+        for (const auto window : viewableTopLevelWindows (display))
+            if (before.count (window) == 0)
+                menuWidth[row.scale] = std::max (menuWidth[row.scale], windowWidth (display, window));
+        EXPECT_GT (menuWidth[row.scale], 0) << "no preset menu opened";
+        typeKey (XK_Escape);
+        runHostFor (instance, 200);
+
+        instance.gui->destroy (instance.plugin);
+        XResizeWindow (display, parent, 440, 440);
+        XSync (display, False);
+    }
+
+    for (const auto& row : scales)
+        EXPECT_NEAR (menuWidth[row.scale], menuWidth[1.0] * row.scale, 0.05 * menuWidth[1.0] * row.scale) << "scale " << row.scale;
+
+    EXPECT_GT (detailGain (firstKnob[2.0], firstKnob[1.0]), 1.6) << "the knob at scale 2 against the one at 1 enlarged";
+    EXPECT_EQ (host.wrongThreadHostCalls, 0);
 }

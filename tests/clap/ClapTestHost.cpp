@@ -191,6 +191,16 @@ TestHost::TestHost()
         ++self.dirtyMarks;
     };
 
+    gui.resize_hints_changed = [] (const clap_host_t*) {};
+    gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height)
+    {
+        from (h).resizeRequests.push_back ({ width, height });
+        return true;
+    };
+    gui.request_show = [] (const clap_host_t*) { return false; };
+    gui.request_hide = [] (const clap_host_t*) { return false; };
+    gui.closed = [] (const clap_host_t*, bool) {};
+
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
     host.name = "Marrowtone test host";
@@ -210,6 +220,8 @@ TestHost::TestHost()
             return self.offerTimers ? &self.timerSupport : nullptr;
         if (std::strcmp (id, CLAP_EXT_STATE) == 0)
             return &self.state;
+        if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+            return &self.gui;
         return nullptr;
     };
     host.request_restart = [] (const clap_host_t*) {};

@@ -1,7 +1,7 @@
 // A small CLAP host of our own for the tests: it loads a built .clap with a
 // strict dlopen, creates instances through the entry and factory, offers the
 // host extensions a DAW offers (thread-check, params, latency, state,
-// timer-support) and records what the plug-in asks of it. The test's own
+// timer-support, gui) and records what the plug-in asks of it. The test's own
 // thread is the main thread; calls CLAP puts on the audio thread are made
 // from it too, with the thread-check saying so, as CLAP allows.
 #pragma once
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clap_test
@@ -109,6 +110,8 @@ public:
     int dirtyMarks = 0;
     std::vector<uint32_t> rescans;
     std::map<clap_id, uint32_t> timers;
+    // The sizes the plug-in asked its window to take, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     // Calls the thread-check refused: a [main-thread] function called from
     // the audio thread and the other way round never happen in a good host,
     // and the plug-in must not make them either.
@@ -123,6 +126,7 @@ private:
     clap_host_latency_t latency;
     clap_host_timer_support_t timerSupport;
     clap_host_state_t state;
+    clap_host_gui_t gui;
     clap_id nextTimer = 1;
 };
 

@@ -17,6 +17,14 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+#include <map>
+
+#if JUCE_LINUX
+#include "ImageSharpness.h"
+#include "X11Screenshot.h"
+#elif JUCE_WINDOWS
+#include <windows.h>
+#endif
 
 using namespace built_bundles;
 
@@ -365,6 +373,155 @@ TEST (HostedVst3, StoppingProcessingEmptiesTheTape)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3, Format::lv2), formatName);
 #else
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::Values (Format::vst3), formatName);
+#endif
+
+namespace
+{
+#if JUCE_LINUX
+struct XWindowArea
+{
+    Window window = 0;
+    int width = 0, height = 0;
+};
+
+// The largest window below the host's own, the deepest of those as large:
+// the plug-in's own, embedded in it (through a window of JUCE's hosting that
+// may be of another colour depth, whose picture the X server leaves
+// undefined).
+XWindowArea largestWindowBelow (Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XWindowArea largest;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return largest;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable)
+            for (const auto& candidate : { XWindowArea { children[i], attributes.width, attributes.height }, largestWindowBelow (display, children[i]) })
+                if (candidate.width * candidate.height >= largest.width * largest.height && candidate.window != 0)
+                    largest = candidate;
+    }
+    if (children != nullptr)
+        XFree (children);
+    return largest;
+}
+#elif JUCE_WINDOWS
+BOOL CALLBACK keepLargestChild (HWND child, LPARAM largestSoFar)
+{
+    auto& largest = *reinterpret_cast<juce::Rectangle<int>*> (largestSoFar);
+    RECT client {};
+    if (IsWindowVisible (child) && GetClientRect (child, &client)
+        && client.right * client.bottom > largest.getWidth() * largest.getHeight())
+        largest = { client.right, client.bottom };
+    return TRUE;
+}
+#endif
+
+// The plug-in's own window inside the host's, in physical pixels, and on
+// Linux its picture.
+struct PluginWindow
+{
+    juce::Rectangle<int> size;
+    juce::Image picture;
+};
+
+PluginWindow pluginWindowOf (juce::Component& hostWindow, [[maybe_unused]] const juce::String& name)
+{
+    PluginWindow found;
+    auto* const peer = hostWindow.getPeer();
+    if (peer == nullptr)
+        return found;
+#if JUCE_LINUX
+    auto* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return found;
+    XSync (display, False);
+    const auto plugin = largestWindowBelow (display, (Window) peer->getNativeHandle());
+    found.size = { plugin.width, plugin.height };
+    found.picture = screenshot (display, plugin.window, plugin.width, plugin.height, name);
+    XCloseDisplay (display);
+#elif JUCE_WINDOWS
+    EnumChildWindows ((HWND) peer->getNativeHandle(), keepLargestChild, reinterpret_cast<LPARAM> (&found.size));
+#endif
+    return found;
+}
+
+class HostedEditor : public testing::TestWithParam<Format>
+{
+protected:
+#if JUCE_LINUX
+    // Like the toolkits hosts are built on, the host survives X errors: JUCE
+    // asks for window-manager properties that a bare X server lacks.
+    static int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+    static void SetUpTestSuite() { XSetErrorHandler (ignoreXErrors); }
+#endif
+};
+} // namespace
+
+// A host on a scaled screen sets its scale on the editor it opens, and sets
+// it again when the window moves to a screen of another scale (JUCE's
+// hosting hands it to the VST3 as setContentScaleFactor, to the LV2 as the
+// ui:scaleFactor option). The plug-in's window is then 440 x scale physical
+// pixels, drawn at that resolution: the first knob at 2 has the fine detail
+// its picture at 1, enlarged, lacks.
+TEST_P (HostedEditor, FillsThePhysicalPixelsOfTheScaleTheHostSetsDrawnAtThatResolution)
+{
+    // Opened at 2, then moved to screens at 1 and 1.5.
+    const struct
+    {
+        float scale;
+        int side;
+    } scales[] = { { 2.0f, 880 }, { 1.0f, 440 }, { 1.5f, 660 } };
+
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    std::map<float, juce::Image> firstKnob;
+    for (const auto& row : scales)
+    {
+        SCOPED_TRACE ("scale " + std::to_string (row.scale));
+        editor->setScaleFactor (row.scale);
+        if (!editor->isOnDesktop())
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+        const auto name = "hosted-" + juce::String (formatName ({ GetParam(), 0 })) + "-editor-at-" + juce::String (row.scale);
+        PluginWindow window;
+        dispatchMessagesUntil ([&]
+                               {
+                                   window = pluginWindowOf (*editor, name);
+                                   return window.size.getWidth() == row.side && window.size.getHeight() == row.side; });
+        EXPECT_EQ (window.size.getWidth(), row.side);
+        EXPECT_EQ (window.size.getHeight(), row.side);
+
+#if JUCE_LINUX
+        // Painted after the window takes its size: the roller dark, the body
+        // orange where they are at this scale.
+        dispatchMessagesUntil ([&]
+                               {
+                                   window = pluginWindowOf (*editor, name);
+                                   return window.picture.getPixelAt (juce::roundToInt (65 * row.scale), juce::roundToInt (285 * row.scale)).getARGB() == 0xff222222
+                                       && window.picture.getPixelAt (juce::roundToInt (20 * row.scale), juce::roundToInt (50 * row.scale)).getARGB() == 0xffe2883a; });
+        EXPECT_EQ (window.picture.getPixelAt (juce::roundToInt (135 * row.scale), juce::roundToInt (175 * row.scale)).getARGB(), 0xffe2883a)
+            << "centre of the left tape pack";
+        firstKnob[row.scale] = window.picture.getClippedImage ((juce::Rectangle<float> (20, 365, 48, 48) * row.scale).toNearestInt());
+#endif
+    }
+
+#if JUCE_LINUX
+    EXPECT_GT (detailGain (firstKnob[2.0f], firstKnob[1.0f]), 1.6) << "the knob at scale 2 against the one at 1 enlarged";
+#endif
+}
+
+#if JUCE_PLUGINHOST_LV2
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3, Format::lv2), formatName);
+#else
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3), formatName);
 #endif
 
 // A project saved on Windows must open on Linux and the other way round, as
