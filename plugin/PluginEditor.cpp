@@ -79,6 +79,7 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
     tapeProcessor (p)
 {
     setLookAndFeel (&userInterface);
+    setTitle (JucePlugin_Name);
 
     for (size_t i = 0; i < numKnobs; ++i)
     {
@@ -98,6 +99,8 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
         caption.attachToComponent (&knob, false);
         caption.setColour (juce::Label::textColourId, juce::Colour (palette::light));
         caption.setJustificationType (juce::Justification::centred);
+        // The knob carries the caption as its name; read twice it is noise.
+        caption.setAccessible (false);
     }
 
     addAndMakeVisible (presetBox);
@@ -111,6 +114,7 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
 
     addAndMakeVisible (saveButton);
     saveButton.setButtonText ("Save");
+    saveButton.setTitle ("Save preset");
     saveButton.onClick = [this]
     { saveClicked(); };
 
@@ -120,12 +124,18 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
 
     setSize (440, 440);
     startTimer (17);
+
+    // Presses on the controls as well as on the face.
+    addMouseListener (this, true);
 }
 
 TapeAudioProcessorEditor::~TapeAudioProcessorEditor()
 {
     // An open question goes with the window, answered by nobody.
     replaceQuestion.reset();
+
+    if (windowWatchedForTab != nullptr)
+        windowWatchedForTab->removeKeyListener (this);
 
     // The controls still refer to the look-and-feel, which is destroyed before them.
     setLookAndFeel (nullptr);
@@ -263,6 +273,9 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
                                                            juce::MessageBoxIconType::QuestionIcon, this);
     replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Tab goes round its two buttons; a screen reader reads its question.
+    replaceQuestion->setTitle (replaceQuestion->getName());
+    replaceQuestion->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     addAndMakeVisible (*replaceQuestion);
     replaceQuestion->setCentrePosition (getLocalBounds().getCentre());
 
@@ -273,6 +286,10 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
 
         if (replace != 0)
             editor->savePreset (name);
+
+        // Back to the button that asked, as a keyboard user expects.
+        if (editor->isShowing())
+            editor->saveButton.grabKeyboardFocus();
 
         // Not from inside the window's own callback.
         juce::MessageManager::callAsync ([editor]
@@ -310,6 +327,7 @@ void TapeAudioProcessorEditor::showPresetWarning (const juce::String& reason)
     presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (palette::warning));
     presetBox.setTooltip (reason);
     presetBox.setTextWhenNothingSelected (reason);
+    announce (reason);
 }
 
 void TapeAudioProcessorEditor::clearPresetWarning()
@@ -321,6 +339,81 @@ void TapeAudioProcessorEditor::clearPresetWarning()
     presetBox.removeColour (juce::ComboBox::textColourId);
     presetBox.setTooltip ({});
     presetBox.setTextWhenNothingSelected ({});
+}
+
+void TapeAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    showsKeyboardFocus = false;
+    repaint();
+}
+
+// Tab moves the focus inside the editor, or into it from the window around
+// it (a Standalone app's title bar, a host's wrapper), so the window is
+// watched as well.
+bool TapeAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    return keyPressed (key, this);
+}
+
+bool TapeAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        showsKeyboardFocus = true;
+        repaint();
+    }
+
+    return false;
+}
+
+void TapeAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+
+    if (window == windowWatchedForTab.getComponent())
+        return;
+
+    if (windowWatchedForTab != nullptr)
+        windowWatchedForTab->removeKeyListener (this);
+
+    windowWatchedForTab = window != this ? window : nullptr;
+
+    if (windowWatchedForTab != nullptr)
+        windowWatchedForTab->addKeyListener (this);
+}
+
+// The control holding the focus: a tab stop of the editor or a button of
+// the Replace question, whatever part of it (a text field) has the focus.
+juce::Component* TapeAudioProcessorEditor::focusedControl() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || !isParentOf (focused))
+        return nullptr;
+
+    while (focused->getParentComponent() != this && focused->getParentComponent() != replaceQuestion.get())
+        focused = focused->getParentComponent();
+
+    return focused;
+}
+
+// A square ring inside the control, dark on the light strip and in the
+// cassette's orange on the dark area; a knob's ring takes in its caption.
+void TapeAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto* control = showsKeyboardFocus ? focusedControl() : nullptr;
+
+    if (control == nullptr)
+        return;
+
+    auto area = getLocalArea (control->getParentComponent(), control->getBounds());
+
+    for (size_t i = 0; i < numKnobs; ++i)
+        if (control == &knobs[i])
+            area = area.getUnion (captions[i].getBounds());
+
+    g.setColour (juce::Colour (area.getBottom() <= 30 ? palette::dark : palette::body));
+    g.drawRect (area.reduced (2), 2);
 }
 
 void TapeAudioProcessorEditor::paint (juce::Graphics& g)
