@@ -1,7 +1,10 @@
 #include "Knob.h"
 
+#include "FocusReturn.h"
+
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace marrowtone;
 
@@ -75,14 +78,22 @@ juce::String Knob::getSpokenValue() const
 }
 
 // The value box is reached through its knob (Enter), so it is no tab stop of
-// its own; the slider makes a new one whenever the look changes.
+// its own, and typing that began with Enter ends back on the knob. The
+// slider makes a new box whenever the look changes.
 void Knob::lookAndFeelChanged()
 {
     juce::Slider::lookAndFeelChanged();
 
     for (auto* child : getChildren())
         if (auto* valueBox = dynamic_cast<juce::Label*> (child))
+        {
             valueBox->setWantsKeyboardFocus (false);
+            valueBox->onEditorHide = [this]
+            {
+                if (std::exchange (typingFromKeyboard, false))
+                    takeFocusBackWhenFree (*this);
+            };
+        }
 }
 
 // The W3C slider keys. Other modifiers are left to the host's shortcuts.
@@ -109,7 +120,10 @@ bool Knob::keyPressed (const juce::KeyPress& key)
     else if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
         changeTo (parameter.defaultValue);
     else if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        typingFromKeyboard = true;
         showTextBox();
+    }
     else
         return false;
 

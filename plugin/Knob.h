@@ -28,6 +28,7 @@ private:
 
     const marrowtone::ParameterDefinition& parameter;
     const marrowtone::KnobSteps& steps;
+    bool typingFromKeyboard = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -79,7 +79,9 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
     tapeProcessor (p)
 {
     setLookAndFeel (&userInterface);
+    // One named group in the accessibility tree, holding the controls.
     setTitle (JucePlugin_Name);
+    setFocusContainerType (FocusContainerType::focusContainer);
 
     for (size_t i = 0; i < numKnobs; ++i)
     {

@@ -1,5 +1,9 @@
 #include "PresetBox.h"
 
+#include "FocusReturn.h"
+
+#include <utility>
+
 namespace
 {
 constexpr const char* accessibleName = "Preset";
@@ -110,15 +114,38 @@ void PresetBox::lookAndFeelChanged()
 
 void PresetBox::watchNameField()
 {
-    if (auto* field = nameField())
-        field->onEditorShow = [this, field]
+    auto* field = nameField();
+    if (field == nullptr)
+        return;
+
+    field->onEditorShow = [this, field]
+    {
+        typingFromKeyboard = !clicked;
+
+        if (auto* editor = field->getCurrentTextEditor())
         {
-            if (auto* editor = field->getCurrentTextEditor())
-            {
-                editor->setTitle (accessibleName);
-                editor->addKeyListener (this);
-            }
-        };
+            editor->setTitle (accessibleName);
+            editor->addKeyListener (this);
+        }
+    };
+    field->onEditorHide = [this]
+    {
+        if (std::exchange (typingFromKeyboard, false))
+            takeFocusBackWhenFree (*this);
+    };
+}
+
+// The box hears the presses on its name field too.
+void PresetBox::mouseDown (const juce::MouseEvent& e)
+{
+    clicked = true;
+    juce::ComboBox::mouseDown (e);
+}
+
+void PresetBox::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ComboBox::mouseUp (e);
+    clicked = false;
 }
 
 juce::Label* PresetBox::nameField() const

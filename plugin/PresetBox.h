@@ -19,6 +19,8 @@ public:
 
     void showPopup() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void lookAndFeelChanged() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
@@ -27,6 +29,11 @@ private:
     static bool opensTheMenu (const juce::KeyPress&);
     void watchNameField();
     juce::Label* nameField() const;
+
+    // A click opens the name for typing while the button is down or on its
+    // release; any other opening came from the keyboard.
+    bool clicked = false;
+    bool typingFromKeyboard = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

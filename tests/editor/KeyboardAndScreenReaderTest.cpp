@@ -99,8 +99,9 @@ TEST (KeyboardAndScreenReader, TabWalksPresetBoxSaveAndTheKnobsLeftToRightAndDra
 
         for (const auto& other : forwards)
         {
-            if (other.control != stop.control)
-                EXPECT_TRUE (pixelIs (frame, other.ring.x, other.ring.y, other.ring.without)) << other.ring.control;
+            if (other.control == stop.control)
+                continue;
+            EXPECT_TRUE (pixelIs (frame, other.ring.x, other.ring.y, other.ring.without)) << other.ring.control;
         }
     }
 

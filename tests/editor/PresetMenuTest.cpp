@@ -706,6 +706,9 @@ TEST_F (EditorPresetMenu, KeyboardAlonePicksAPresetSavesOneAndAnswersTheReplaceQ
     key (juce::KeyPress::returnKey);
     ASSERT_TRUE (boxText (box).isBeingEdited()) << "Return did not open the name for typing";
     person::type (box, "Shared");
+    key (juce::KeyPress::returnKey);
+    EXPECT_FALSE (boxText (box).isBeingEdited());
+    EXPECT_TRUE (boxText (box).hasKeyboardFocus (false)) << "the focus did not stay on the box after Return";
     key (juce::KeyPress::tabKey);
     ASSERT_TRUE (save.hasKeyboardFocus (false));
     key (juce::KeyPress::spaceKey, 0, ' ');
