@@ -289,15 +289,17 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
         if (replace != 0)
             editor->savePreset (name);
 
-        // Back to the button that asked, as a keyboard user expects.
-        if (editor->isShowing())
-            editor->saveButton.grabKeyboardFocus();
-
-        // Not from inside the window's own callback.
+        // Not from inside the window's own callback. The focus goes back to
+        // the button that asked, as a keyboard user expects, once the
+        // question is gone.
         juce::MessageManager::callAsync ([editor]
                                          {
-                                             if (editor != nullptr)
-                                                 editor->replaceQuestion.reset(); });
+                                             if (editor == nullptr)
+                                                 return;
+
+                                             editor->replaceQuestion.reset();
+                                             if (editor->isShowing())
+                                                 editor->saveButton.grabKeyboardFocus(); });
     };
     replaceQuestion->enterModalState (true, juce::ModalCallbackFunction::create (answered));
 }
@@ -359,13 +361,24 @@ bool TapeAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 bool TapeAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key.isKeyCode (juce::KeyPress::tabKey))
-    {
-        showsKeyboardFocus = true;
-        repaint();
-    }
+    if (!key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
 
-    return false;
+    showsKeyboardFocus = true;
+    repaint();
+
+    // A window that has just opened or been switched to may hold the
+    // keyboard with no control focused, where JUCE's Tab goes nowhere: it
+    // enters the editor at its first control, or with Shift at its last.
+    if (getCurrentlyFocusedComponent() != nullptr || !isShowing())
+        return false;
+
+    if (key.getModifiers().isShiftDown())
+        knobs.back().grabKeyboardFocus();
+    else
+        presetBox.grabKeyboardFocus();
+
+    return true;
 }
 
 void TapeAudioProcessorEditor::parentHierarchyChanged()

@@ -52,6 +52,9 @@ private:
 PresetBox::PresetBox()
 {
     setTitle (accessibleName);
+    // The name field belongs to the box in the accessibility tree rather
+    // than standing beside it as a second, unnamed control.
+    setFocusContainerType (FocusContainerType::focusContainer);
     watchNameField();
 }
 

@@ -105,8 +105,14 @@ TEST (KeyboardAndScreenReader, TabWalksPresetBoxSaveAndTheKnobsLeftToRightAndDra
         }
     }
 
-    // The value boxes are no stops: Shift+Tab from the preset box's text
-    // goes straight back through the knobs.
+    // Tab opened the name for typing, which shows the focus itself; after
+    // Return the ring is back round the box.
+    person::pressReturn (*screen.editor);
+    ASSERT_FALSE (childrenOfType<juce::Label> (screen.presetBox()).at (0)->isBeingEdited());
+    EXPECT_TRUE (pixelIs (screen.paintOnce(), presetBoxRing.x, presetBoxRing.y, presetBoxRing.ring));
+
+    // The value boxes are no stops: Shift+Tab from the preset box goes
+    // straight back through the knobs.
     tab (screen, true);
     EXPECT_TRUE (screen.knob (4).hasKeyboardFocus (false));
     tab (screen, true);
@@ -196,6 +202,21 @@ TEST (KeyboardAndScreenReader, KnobKeysMoveInMusicalStepsAndReachTheHostAsOneGes
     }
 }
 
+// A window that holds the keyboard with no control focused, as one that
+// has just opened: Tab enters at the preset box, Shift+Tab at the last knob.
+TEST (KeyboardAndScreenReader, TabIntoAWindowWithNothingFocusedEntersTheEditor)
+{
+    for (const bool backwards : { false, true })
+    {
+        OnScreenEditor screen;
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        tab (screen, backwards);
+        EXPECT_TRUE ((backwards ? (juce::Component&) screen.knob (4) : screen.presetBox()).hasKeyboardFocus (true)) << backwards;
+        EXPECT_TRUE (pixelIs (screen.paintOnce(), backwards ? knobRing (4).x : presetBoxRing.x, backwards ? knobRing (4).y : presetBoxRing.y,
+                              backwards ? knobRing (4).ring : presetBoxRing.ring));
+    }
+}
+
 TEST (KeyboardAndScreenReader, EnterOpensTheKnobsValueBoxForTypingAndTheFocusReturnsToTheKnob)
 {
     OnScreenEditor screen;
@@ -239,7 +260,10 @@ TEST (KeyboardAndScreenReader, AccessibilityTreeNamesEveryControlReadsTheKnobsIn
                               { Role::slider, "Flutter" } };
 
     const auto children = root->getChildren();
-    ASSERT_EQ (children.size(), std::size (expected)) << "the tree holds more or fewer than the seven controls";
+    juce::StringArray found;
+    for (auto* child : children)
+        found.add (juce::String ((int) child->getRole()) + " " + child->getTitle());
+    ASSERT_EQ (children.size(), std::size (expected)) << "the tree holds " << found.joinIntoString (", ");
     for (size_t i = 0; i < children.size(); ++i)
     {
         EXPECT_EQ (children[i]->getRole(), expected[i].role) << expected[i].title;
@@ -295,6 +319,8 @@ TEST (KeyboardAndScreenReader, AccessibilityTreeNamesEveryControlReadsTheKnobsIn
     }
 
     auto& presetBox = *children[0];
+    ASSERT_EQ (presetBox.getChildren().size(), 1u);
+    EXPECT_EQ (presetBox.getChildren()[0]->getRole(), Role::editableText) << "the name field is not the box's";
     ASSERT_NE (presetBox.getValueInterface(), nullptr);
     EXPECT_EQ (presetBox.getValueInterface()->getCurrentValueAsString(), "Default");
     EXPECT_TRUE (presetBox.getCurrentState().isExpandable());
