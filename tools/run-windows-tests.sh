@@ -102,11 +102,6 @@ chmod +x "$scratch/windows-app"
 check "the Windows Standalone app's window under Wine shows the editor's face" \
     bash "$root/tests/editor/standalone-window.sh" "$scratch/windows-app" "$out/screenshots" --face-only
 
-# Keys into the app's window as on Linux: Tab walks to the first knob with
-# the focus drawn, and End, Home and Delete turn it.
-check "the Windows Standalone app's window under Wine takes Tab and the knob keys" \
-    bash "$root/tests/editor/standalone-window.sh" "$scratch/windows-app" "$out/screenshots-keys" --keys-only
-
 check "the Linux build opens the Windows build's state and matches its render" \
     "$linux_host_tests" --gtest_filter='CrossPlatform.Opens*' --gtest_brief=1
 

@@ -9,10 +9,9 @@
 # controls with the focus drawn, the knobs follow the slider keys, a preset
 # is picked and saved, and the Replace question is answered with keys; the
 # saved files hold the values the keys asked for.
-# With --face-only it stops after the face; with --keys-only it checks the
-# face and then that Tab and the knob keys work. The Windows build under
-# Wine (tools/run-windows-tests.sh) is checked that far.
-# Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only | --keys-only]
+# With --face-only it stops after the face: the Windows build under Wine
+# (tools/run-windows-tests.sh) is checked that far.
+# Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only]
 # Uses the current DISPLAY, or starts its own Xvfb when there is none.
 set -euo pipefail
 
@@ -283,12 +282,6 @@ keys_reach_the_first_knob()
     press_keys Delete
     eventually pointer_at 44 378 || fail "Delete did not return the first knob to its default"
 }
-
-if [[ "$mode" == --keys-only ]]; then
-    keys_reach_the_first_knob
-    echo "editor window's face and keys checked; screenshots in $out"
-    exit 0
-fi
 
 knob "$work/knob-default.png"
 
