@@ -79,6 +79,9 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
     tapeProcessor (p)
 {
     setLookAndFeel (&userInterface);
+    // One named group in the accessibility tree, holding the controls.
+    setTitle (JucePlugin_Name);
+    setFocusContainerType (FocusContainerType::focusContainer);
 
     for (size_t i = 0; i < numKnobs; ++i)
     {
@@ -98,6 +101,8 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
         caption.attachToComponent (&knob, false);
         caption.setColour (juce::Label::textColourId, juce::Colour (palette::light));
         caption.setJustificationType (juce::Justification::centred);
+        // The knob carries the caption as its name; read twice it is noise.
+        caption.setAccessible (false);
     }
 
     addAndMakeVisible (presetBox);
@@ -111,6 +116,7 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
 
     addAndMakeVisible (saveButton);
     saveButton.setButtonText ("Save");
+    saveButton.setTitle ("Save preset");
     saveButton.onClick = [this]
     { saveClicked(); };
 
@@ -120,12 +126,18 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
 
     setSize (440, 440);
     startTimer (17);
+
+    // Presses on the controls as well as on the face.
+    addMouseListener (this, true);
 }
 
 TapeAudioProcessorEditor::~TapeAudioProcessorEditor()
 {
     // An open question goes with the window, answered by nobody.
     replaceQuestion.reset();
+
+    if (windowWatchedForTab != nullptr)
+        windowWatchedForTab->removeKeyListener (this);
 
     // The controls still refer to the look-and-feel, which is destroyed before them.
     setLookAndFeel (nullptr);
@@ -265,6 +277,9 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
                                                            juce::MessageBoxIconType::QuestionIcon, this);
     replaceQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     replaceQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Tab goes round its two buttons; a screen reader reads its question.
+    replaceQuestion->setTitle (replaceQuestion->getName());
+    replaceQuestion->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     addAndMakeVisible (*replaceQuestion);
     replaceQuestion->setCentrePosition (getLocalBounds().getCentre());
 
@@ -276,11 +291,17 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
         if (replace != 0)
             editor->savePreset (name);
 
-        // Not from inside the window's own callback.
+        // Not from inside the window's own callback. The focus goes back to
+        // the button that asked, as a keyboard user expects, once the
+        // question is gone.
         juce::MessageManager::callAsync ([editor]
                                          {
-                                             if (editor != nullptr)
-                                                 editor->replaceQuestion.reset(); });
+                                             if (editor == nullptr)
+                                                 return;
+
+                                             editor->replaceQuestion.reset();
+                                             if (editor->isShowing())
+                                                 editor->saveButton.grabKeyboardFocus(); });
     };
     replaceQuestion->enterModalState (true, juce::ModalCallbackFunction::create (answered));
 }
@@ -312,6 +333,7 @@ void TapeAudioProcessorEditor::showPresetWarning (const juce::String& reason)
     presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (palette::warning));
     presetBox.setTooltip (reason);
     presetBox.setTextWhenNothingSelected (reason);
+    announce (reason);
 }
 
 void TapeAudioProcessorEditor::clearPresetWarning()
@@ -323,6 +345,92 @@ void TapeAudioProcessorEditor::clearPresetWarning()
     presetBox.removeColour (juce::ComboBox::textColourId);
     presetBox.setTooltip ({});
     presetBox.setTextWhenNothingSelected ({});
+}
+
+void TapeAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    showsKeyboardFocus = false;
+    repaint();
+}
+
+// Tab moves the focus inside the editor, or into it from the window around
+// it (a Standalone app's title bar, a host's wrapper), so the window is
+// watched as well.
+bool TapeAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    return keyPressed (key, this);
+}
+
+bool TapeAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (!key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+
+    showsKeyboardFocus = true;
+    repaint();
+
+    // A window that has just opened or been switched to may hold the
+    // keyboard with no control focused, where JUCE's Tab goes nowhere: it
+    // enters the editor at its first control, or with Shift at its last.
+    if (getCurrentlyFocusedComponent() != nullptr || !isShowing())
+        return false;
+
+    if (key.getModifiers().isShiftDown())
+        knobs.back().grabKeyboardFocus();
+    else
+        presetBox.grabKeyboardFocus();
+
+    return true;
+}
+
+void TapeAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+
+    if (window == windowWatchedForTab.getComponent())
+        return;
+
+    if (windowWatchedForTab != nullptr)
+        windowWatchedForTab->removeKeyListener (this);
+
+    windowWatchedForTab = window != this ? window : nullptr;
+
+    if (windowWatchedForTab != nullptr)
+        windowWatchedForTab->addKeyListener (this);
+}
+
+// The control holding the focus: a tab stop of the editor or a button of
+// the Replace question, whatever part of it (a text field) has the focus.
+juce::Component* TapeAudioProcessorEditor::focusedControl() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || !isParentOf (focused))
+        return nullptr;
+
+    while (focused->getParentComponent() != this && focused->getParentComponent() != replaceQuestion.get())
+        focused = focused->getParentComponent();
+
+    return focused;
+}
+
+// A square ring inside the control, dark on the light strip and in the
+// cassette's orange on the dark area; a knob's ring takes in its caption.
+void TapeAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto* control = showsKeyboardFocus ? focusedControl() : nullptr;
+
+    if (control == nullptr)
+        return;
+
+    auto area = getLocalArea (control->getParentComponent(), control->getBounds());
+
+    for (size_t i = 0; i < numKnobs; ++i)
+        if (control == &knobs[i])
+            area = area.getUnion (captions[i].getBounds());
+
+    g.setColour (juce::Colour (area.getBottom() <= 30 ? palette::dark : palette::body));
+    g.drawRect (area.reduced (2), 2);
 }
 
 void TapeAudioProcessorEditor::paint (juce::Graphics& g)

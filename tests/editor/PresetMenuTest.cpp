@@ -170,6 +170,15 @@ std::vector<MenuEntry> entriesOnOpening (juce::ComboBox& box)
     return menuEntries (box);
 }
 
+// What the editor hands to a screen reader to say, in order.
+std::shared_ptr<juce::StringArray> listenToAnnouncements (EditorHarness& harness)
+{
+    auto spoken = std::make_shared<juce::StringArray>();
+    harness.editor->announce = [spoken] (const juce::String& message)
+    { spoken->add (message); };
+    return spoken;
+}
+
 class EditorPresetMenu : public PresetFolderTest
 {
 };
@@ -374,17 +383,21 @@ TEST_F (EditorPresetMenu, RefusedNameIsShownAsNotSavedUntilTheNextEdit)
     {
         SCOPED_TRACE (typed);
         OnScreenEditor screen ("HiFi");
+        const auto spoken = listenToAnnouncements (screen);
         const auto tweaked = setUnusualValues (screen.processor);
         ASSERT_EQ (warningPixelsInBox (screen.paintOnce()), 0);
 
         typeName (screen, typed);
         person::press (screen.saveButton());
+        pumpMessages();
 
         EXPECT_EQ (folderEntries(), juce::StringArray());
         EXPECT_EQ (parameterValues (screen.processor), tweaked);
         EXPECT_EQ (screen.presetBox().getText(), juce::String (typed).trim().isEmpty() ? "" : typed);
         EXPECT_EQ (screen.presetBox().getSelectedId(), 0);
         EXPECT_NE (screen.presetBox().getTooltip(), "");
+        EXPECT_EQ (*spoken, juce::StringArray (screen.presetBox().getTooltip())) << "not said once to a screen reader";
+        EXPECT_EQ (screen.presetBox().getAccessibilityHandler()->getHelp(), screen.presetBox().getTooltip());
         EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
         EXPECT_EQ (screen.processor.getCurrentPreset(), "HiFi") << "a refused name went into the project";
 
@@ -545,6 +558,7 @@ TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeep
         vocal.create(); // replacing with nothing deletes the file
 
         OnScreenEditor screen;
+        const auto spoken = listenToAnnouncements (screen);
         person::chooseFromMenu (screen.presetBox(), "usr_Mine");
         const auto tweaked = setUnusualValues (screen.processor);
         const auto presetChanges = screen.processor.getCurrentPresetChangeCount();
@@ -572,6 +586,8 @@ TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeep
         EXPECT_EQ (host.notifications, 0);
         EXPECT_EQ (screen.presetBox().getText(), "usr_Mine");
         EXPECT_EQ (screen.presetBox().getTooltip(), juce::String ("Could not read usr_Vocal: ") + c.reason);
+        EXPECT_EQ (*spoken, juce::StringArray (screen.presetBox().getTooltip())) << "not said once to a screen reader";
+        EXPECT_EQ (screen.presetBox().getAccessibilityHandler()->getHelp(), screen.presetBox().getTooltip());
         EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
 
         // A file that is gone leaves the menu.
@@ -753,4 +769,97 @@ TEST_F (EditorPresetMenu, MenuOpenedWithTheMouseShowsAPresetSavedMeanwhile)
     for (const auto& entry : expectedEntries ({ "usr_Later" }))
         expected.add (entry.text);
     EXPECT_EQ (shown.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
+
+// Without a mouse: the menu opens with Down (Alt+Down while typing), moves
+// past the headings and picks with Return; a name is typed, Save is pressed
+// with Space or Return, and the Replace question is walked with Tab and
+// answered with Escape or Return.
+TEST_F (EditorPresetMenu, KeyboardAlonePicksAPresetSavesOneAndAnswersTheReplaceQuestion)
+{
+    writeUserPreset (userFile ("usr_Shared"), hifi);
+    OnScreenEditor screen;
+    auto& box = screen.presetBox();
+    auto& save = screen.saveButton();
+    const auto key = [&] (int code, int modifiers = 0, juce::juce_wchar character = 0)
+    { person::key (*screen.editor, juce::KeyPress (code, juce::ModifierKeys (modifiers), character)); };
+
+    screen.window.peer().handleFocusGain();
+    pumpMessages (20);
+    ASSERT_TRUE (boxText (box).hasKeyboardFocus (false));
+
+    // The menu closes itself once the message loop runs in a test process
+    // (PersonInput.h), so it is opened and used within one turn.
+    const auto useMenu = [&] (const juce::KeyPress& opening, int downs)
+    {
+        ignoreXErrorsAsHostsDo();
+        screen.window.peer().handleKeyPress (opening);
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr) << opening.getTextDescription() << " did not open the menu";
+        ASSERT_NE (menu->getPeer(), nullptr);
+        for (int i = 0; i < downs; ++i)
+            menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages();
+    };
+
+    // From the ticked Default, eleven items down is LoFi.
+    useMenu (juce::KeyPress (juce::KeyPress::downKey), 11);
+    EXPECT_EQ (parameterValues (screen.processor), lofi);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "LoFi");
+    EXPECT_TRUE (boxText (box).hasKeyboardFocus (true));
+
+    key (juce::KeyPress::returnKey);
+    ASSERT_TRUE (boxText (box).isBeingEdited()) << "Return did not open the name for typing";
+    person::type (box, "Shared");
+    key (juce::KeyPress::returnKey);
+    EXPECT_FALSE (boxText (box).isBeingEdited());
+    EXPECT_TRUE (boxText (box).hasKeyboardFocus (false)) << "the focus did not stay on the box after Return";
+    key (juce::KeyPress::tabKey);
+    ASSERT_TRUE (save.hasKeyboardFocus (false));
+    key (juce::KeyPress::spaceKey, 0, ' ');
+    pumpMessages();
+
+    auto* question = replaceQuestion (screen);
+    ASSERT_NE (question, nullptr) << "Space did not press Save, or Save did not ask";
+    auto* dialog = question->getAccessibilityHandler();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getRole(), juce::AccessibilityRole::dialogWindow);
+    EXPECT_EQ (dialog->getTitle(), "Replace usr_Shared?");
+    EXPECT_TRUE (dialog->getDescription().contains ("A preset of this name exists. Replacing it cannot be undone."));
+
+    const auto focusedButton = [&]
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (juce::Component::getCurrentlyFocusedComponent());
+        return button != nullptr && question->isParentOf (button) ? button->getButtonText() : juce::String ("none");
+    };
+    EXPECT_EQ (focusedButton(), "Replace");
+    key (juce::KeyPress::tabKey);
+    EXPECT_EQ (focusedButton(), "Cancel");
+    key (juce::KeyPress::tabKey);
+    EXPECT_EQ (focusedButton(), "Replace");
+
+    key (juce::KeyPress::escapeKey);
+    pumpMessages();
+    EXPECT_EQ (replaceQuestion (screen), nullptr);
+    EXPECT_EQ (valuesInFile ("usr_Shared"), hifi);
+    EXPECT_TRUE (save.hasKeyboardFocus (false)) << "the focus did not come back to Save";
+
+    key (juce::KeyPress::returnKey);
+    pumpMessages();
+    ASSERT_NE (replaceQuestion (screen), nullptr) << "Return did not press Save";
+    key (juce::KeyPress::returnKey);
+    pumpMessages();
+    EXPECT_EQ (replaceQuestion (screen), nullptr);
+    EXPECT_EQ (valuesInFile ("usr_Shared"), lofi);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "usr_Shared");
+
+    // Back into the name, typing, and Alt+Down: the typed name matches no
+    // item, so the first Down lands on the first preset.
+    key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier);
+    ASSERT_TRUE (boxText (box).isBeingEdited()) << "Shift+Tab did not open the name for typing";
+    person::type (box, "x");
+    useMenu (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::altModifier, 0), 1);
+    EXPECT_EQ (parameterValues (screen.processor), defaults);
+    EXPECT_EQ (screen.processor.getCurrentPreset(), "Default");
 }

@@ -6,7 +6,10 @@
 # for 200 ms, and checks that the saved preset holds the tweak; last, ends
 # the app with SIGTERM, SIGHUP and SIGINT in turn, as a logout, a closed
 # terminal and Ctrl+C do, and checks that it comes back each time with the
-# first knob as it was left and the preset name.
+# first knob as it was left and the preset name. Last, the keyboard alone:
+# Tab walks the controls with the focus drawn, the knobs follow the slider
+# keys, a preset is picked and saved, and the Replace question is answered
+# with keys; the saved files hold the values the keys asked for.
 # With --face-only it stops after the face: the Windows build under Wine
 # (tools/run-windows-tests.sh) is checked that far.
 # Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only]
@@ -15,7 +18,7 @@ set -euo pipefail
 
 app="$1"
 out="$2"
-face_only="${3:-}"
+mode="${3:-}"
 mkdir -p "$out"
 
 work="$(mktemp -d)"
@@ -126,7 +129,7 @@ check "left tape pack" 135 115 222222
 check "right roller" 375 285 222222
 check "first knob's ring" 44 372 e5e5e5
 
-if [[ "$face_only" == --face-only ]]; then
+if [[ "$mode" == --face-only ]]; then
     echo "editor window's face checked; screenshots in $out"
     exit 0
 fi
@@ -194,6 +197,94 @@ eventually()
         ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
+}
+
+# ---- Keyboard ---------------------------------------------------------
+# The window takes the keyboard as when the user switches to it. Xvfb has
+# no window manager to hand it over, and JUCE takes no key focus from a bare
+# XSetInputFocus, so a click on the painted face, which no control takes,
+# stands in for the switch. The pointer then rests there, at the face's
+# right edge, clear of where the preset menu opens (an item under the
+# pointer would be highlighted).
+take_keyboard()
+{
+    xdotool mousemove $((editor_x + 425)) $((editor_y + 300)) click 1
+    sleep 0.5
+}
+
+press_keys()
+{
+    xdotool key --delay 120 "$@"
+    sleep 0.3
+}
+
+# The focus ring's left edge, two pixels inside a control: dark on the light
+# strip, orange on the dark area; without it the strip or the dark area.
+ring_spot()
+{
+    case "$1" in
+        preset) echo "92 15 222222 e5e5e5" ;;
+        save) echo "303 15 222222 e5e5e5" ;;
+        knob*) echo "$((88 * (${1#knob} - 1) + 2)) 395 e2883a 222222" ;;
+    esac
+}
+# One pixel of the editor as the screen shows it now, without a screenshot's
+# round trip through a file.
+editor_pixel()
+{
+    xdotool windowraise "$window"
+    import -window root -crop "1x1+$((editor_x + $1))+$((editor_y + $2))" -depth 8 txt:- |
+        awk 'NR == 2 { sub(/^#/, "", $3); print tolower(substr($3, 1, 6)) }'
+}
+focus_drawn_on()
+{
+    local x y ring without
+    read -r x y ring without <<<"$(ring_spot "$1")"
+    [[ "$(editor_pixel "$x" "$y")" == "$ring" ]]
+}
+# Presses Tab (or Shift+Tab) until the ring shows on the control, at most
+# once round: the Standalone's own Options button is a stop too.
+tab_to()
+{
+    local key="$1" control="$2"
+    for _ in 1 2 3 4 5 6 7 8; do
+        press_keys "$key"
+        eventually_briefly focus_drawn_on "$control" && return 0
+    done
+    fail "$key never drew the focus on the $control"
+}
+eventually_briefly()
+{
+    for _ in $(seq 10); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Whether the first knob's pointer covers a spot: the pointer is light on
+# the dark area, from the centre (44, 388) to the ring.
+pointer_at()
+{
+    local colour
+    colour="$(editor_pixel "$1" "$2")"
+    ((16#${colour:0:2} > 0x90))
+}
+
+# Tab to the first knob past the preset box and Save, End, Home and Delete:
+# the pointer goes to its right end, its left end and back up to 0 dB.
+keys_reach_the_first_knob()
+{
+    take_keyboard
+    tab_to Tab preset
+    tab_to Tab save
+    tab_to Tab knob1
+    press_keys End
+    eventually pointer_at 50 396 || fail "End did not turn the first knob to its maximum"
+    press_keys Home
+    eventually pointer_at 38 396 || fail "Home did not turn the first knob to its minimum"
+    press_keys Delete
+    eventually pointer_at 44 378 || fail "Delete did not return the first knob to its default"
 }
 
 knob "$work/knob-default.png"
@@ -274,5 +365,99 @@ for signal in TERM HUP INT; do
     eventually knob_matches "$work/knob-left.png" || fail "the first knob's setting was lost when the app was ended with SIG$signal"
     eventually box_matches "$work/box-now.png" || fail "the preset box did not show the preset's name again after the app was ended with SIG$signal"
 done
+
+# A click on the knob gives it the focus but draws none.
+xdotool mousemove "$knob_x" "$knob_y" click 1
+sleep 0.5
+[[ "$(editor_pixel 2 395)" == 222222 ]] || fail "a click on the first knob drew the keyboard focus"
+
+# The keyboard alone, from here on.
+keys_reach_the_first_knob
+
+folder="$XDG_CONFIG_HOME/Application Support/Quillfen/Tape"
+# A parameter's value in a preset file: the double after its "id" string, its
+# "value" property name and the property's size and type.
+preset_value()
+{
+    local file="$folder/$1.mtpreset" id="$2" at
+    at="$(grep -obUa "$id" "$file" | head -1 | cut -d: -f1)"
+    od -A n -t f8 -j $((at + ${#id} + 10)) -N 8 "$file" | tr -d ' '
+}
+# Whether a preset holds these values, in host order: saturation, lowPass,
+# noise, wow, flutter.
+preset_holds()
+{
+    local name="$1" id value
+    shift
+    [[ -f "$folder/$name.mtpreset" ]] || return 1
+    for id in saturation lowPass noise wow flutter; do
+        value="$(preset_value "$name" "$id")"
+        awk -v a="$value" -v b="$1" 'BEGIN { exit !((a - b) ^ 2 < 1e-6) }' || return 1
+        shift
+    done
+}
+question_shown()
+{
+    [[ "$(editor_pixel 220 220)" != e2883a ]]
+}
+
+# A name typed into the box (Tab opens it with its text selected), Save with
+# Space; then every knob driven by its keys and saved again from Save.
+shift_tab_to() { tab_to shift+Tab "$1"; }
+shift_tab_to save
+shift_tab_to preset
+xdotool type --delay 80 "Keys"
+tab_to Tab save
+press_keys space
+eventually test -f "$folder/usr_Keys.mtpreset" || fail "Space on Save wrote no usr_Keys.mtpreset"
+
+tab_to Tab knob1
+press_keys Delete Up Up Up shift+Up
+tab_to Tab knob2
+press_keys Home Page_Up Up
+tab_to Tab knob3
+press_keys End Page_Down shift+Down
+tab_to Tab knob4
+press_keys Return
+xdotool type --delay 80 "40"
+press_keys Return Up
+tab_to Tab knob5
+press_keys Home Right
+for control in knob4 knob3 knob2 knob1 save; do
+    shift_tab_to "$control"
+done
+press_keys space
+eventually preset_holds usr_Keys 1.6 9100 -6.1 41 1 \
+    || fail "usr_Keys holds $(for id in saturation lowPass noise wow flutter; do preset_value usr_Keys $id; done | xargs), not what the keys set"
+
+# A preset picked from the menu by keys: a name that matches nothing, Down
+# opens the menu with nothing ticked, eight Downs pass the heading to HiFi.
+shift_tab_to preset
+xdotool type --delay 80 "x"
+press_keys Down
+press_keys Down Down Down Down Down Down Down Down Return
+tab_to Tab save
+press_keys space
+eventually preset_holds usr_HiFi 0 22000 -34.02 1 1 || fail "HiFi was not picked, or not saved as usr_HiFi"
+
+# Saving under another preset's name asks first; Escape keeps the file,
+# Return replaces it. (Tab round the question's buttons is proven by the
+# unit tests: without a window manager the app does not have the keyboard
+# back when the question closes, so the window is switched to again.)
+shift_tab_to preset
+xdotool type --delay 80 "Keys"
+tab_to Tab save
+press_keys space
+eventually question_shown || fail "Save under an existing name did not ask"
+press_keys Escape
+sleep 1
+question_shown && fail "Escape did not close the question"
+preset_holds usr_Keys 1.6 9100 -6.1 41 1 || fail "Escape replaced usr_Keys"
+take_keyboard
+tab_to Tab save
+press_keys space
+eventually question_shown || fail "Space on Save did not ask again"
+press_keys Return
+eventually preset_holds usr_Keys 0 22000 -34.02 1 1 || fail "Return on the question did not replace usr_Keys"
 
 echo "editor window checked; screenshots in $out"
