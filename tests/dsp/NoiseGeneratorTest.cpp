@@ -215,7 +215,7 @@ TEST (NoiseGenerator, BumpAt300HzHasItsDesignedWidth)
     const auto binHz = 48000.0 / (1 << order);
 
     std::vector<double> power;
-    for (const juce::uint64 salt : { 0, 1 })
+    for (const juce::uint64 salt : { juce::uint64 { 0 }, juce::uint64 { 1 } })
     {
         NoiseGenerator generator (48000.0, marrowtone::mixHissSeed (0x5eed, salt));
         const auto generatorsPower = measuredPower (hiss (generator, 1 << 24, 4096), order);
@@ -266,7 +266,7 @@ juce::AudioBuffer<float> processorHiss (float noiseDecibels, int samples)
 // worked out apart from the product), then the knob's decibels.
 TEST (ProcessorHiss, IsAsLoudAsTheNoiseKnobSays)
 {
-    for (const auto [knob, expectedDb] : { std::pair { 0.0f, -29.45 }, std::pair { -20.0f, -49.45 } })
+    for (const auto& [knob, expectedDb] : { std::pair { 0.0f, -29.45 }, std::pair { -20.0f, -49.45 } })
     {
         const auto hiss = processorHiss (knob, 1 << 18);
 

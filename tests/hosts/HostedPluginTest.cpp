@@ -348,8 +348,13 @@ TEST (HostedVst3, StoppingProcessingEmptiesTheTape)
                 plugin->processBlock (buffer, midi);
             }
 
-            auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
-            Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> processing (component);
+            struct ComponentOfVst3 : juce::ExtensionsVisitor
+            {
+                void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+                Steinberg::Vst::IComponent* component = nullptr;
+            } visitor;
+            plugin->getExtensions (visitor);
+            Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> processing (visitor.component);
             EXPECT_TRUE (processing != nullptr);
             if (processing != nullptr)
             {
