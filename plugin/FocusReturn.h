@@ -15,6 +15,5 @@ inline void takeFocusBackWhenFree (juce::Component& control)
                                              return;
 
                                          if (auto* peer = control->getPeer(); peer != nullptr && peer->isFocused())
-                                             control->grabKeyboardFocus();
-                                     });
+                                             control->grabKeyboardFocus(); });
 }

@@ -40,7 +40,9 @@ private:
     {
     public:
         Value (Knob& k, std::function<void (double)> c, double s) :
-            knob (k), change (std::move (c)), step (s)
+            knob (k),
+            change (std::move (c)),
+            step (s)
         {
         }
 
@@ -154,5 +156,8 @@ void Knob::changeTo (double newValue)
 
 std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
 {
-    return std::make_unique<KnobAccessibilityHandler> (*this, [this] (double value) { changeTo (value); }, steps.step);
+    return std::make_unique<KnobAccessibilityHandler> (
+        *this, [this] (double value)
+        { changeTo (value); },
+        steps.step);
 }

@@ -17,10 +17,10 @@ struct KnobSteps
 
 // In the order of the parameter table.
 inline constexpr std::array<KnobSteps, parameterTable.size()> knobSteps { {
-    { 0.1, 0.5, 3.0 },        // saturation, dB
-    { 10.0, 100.0, 1000.0 },  // lowPass, Hz
-    { 0.1, 1.0, 6.0 },        // noise, dB
-    { 0.1, 1.0, 10.0 },       // wow, %
-    { 0.1, 1.0, 10.0 },       // flutter, %
+    { 0.1, 0.5, 3.0 },       // saturation, dB
+    { 10.0, 100.0, 1000.0 }, // lowPass, Hz
+    { 0.1, 1.0, 6.0 },       // noise, dB
+    { 0.1, 1.0, 10.0 },      // wow, %
+    { 0.1, 1.0, 10.0 },      // flutter, %
 } };
 } // namespace marrowtone

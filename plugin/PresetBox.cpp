@@ -14,8 +14,10 @@ public:
     explicit PresetBoxAccessibilityHandler (PresetBox& presetBox) :
         juce::AccessibilityHandler (presetBox, juce::AccessibilityRole::comboBox,
                                     juce::AccessibilityActions()
-                                        .addAction (juce::AccessibilityActionType::press, [&presetBox] { presetBox.showPopup(); })
-                                        .addAction (juce::AccessibilityActionType::showMenu, [&presetBox] { presetBox.showPopup(); }),
+                                        .addAction (juce::AccessibilityActionType::press, [&presetBox]
+                                                    { presetBox.showPopup(); })
+                                        .addAction (juce::AccessibilityActionType::showMenu, [&presetBox]
+                                                    { presetBox.showPopup(); }),
                                     { std::make_unique<ShownName> (presetBox) }),
         box (presetBox)
     {
@@ -35,7 +37,10 @@ private:
     class ShownName : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit ShownName (PresetBox& b) : box (b) { }
+        explicit ShownName (PresetBox& b) :
+            box (b)
+        {
+        }
 
         bool isReadOnly() const override { return true; }
         juce::String getCurrentValueAsString() const override { return box.getText(); }
@@ -69,7 +74,7 @@ void PresetBox::showPopup()
 bool PresetBox::opensTheMenu (const juce::KeyPress& key)
 {
     return key.isKeyCode (juce::KeyPress::downKey) || key.isKeyCode (juce::KeyPress::upKey)
-           || key.isKeyCode (juce::KeyPress::F4Key);
+        || key.isKeyCode (juce::KeyPress::F4Key);
 }
 
 // With the name not being typed. The combo box's own arrow keys would step

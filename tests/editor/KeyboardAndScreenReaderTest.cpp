@@ -21,7 +21,11 @@ struct HostListener : juce::AudioProcessorListener
         bool operator== (const Counts& o) const { return begins == o.begins && changes == o.changes && ends == o.ends; }
     };
 
-    explicit HostListener (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit HostListener (juce::AudioProcessor& p) :
+        processor (p)
+    {
+        processor.addListener (this);
+    }
     ~HostListener() override { processor.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++counts[index].changes; }
@@ -255,9 +259,7 @@ TEST (KeyboardAndScreenReader, AccessibilityTreeNamesEveryControlReadsTheKnobsIn
         Role role;
         const char* title;
     };
-    const Node expected[] = { { Role::comboBox, "Preset" }, { Role::button, "Save preset" }, { Role::slider, "Saturation" },
-                              { Role::slider, "Low Pass" }, { Role::slider, "Noise" },       { Role::slider, "Wow" },
-                              { Role::slider, "Flutter" } };
+    const Node expected[] = { { Role::comboBox, "Preset" }, { Role::button, "Save preset" }, { Role::slider, "Saturation" }, { Role::slider, "Low Pass" }, { Role::slider, "Noise" }, { Role::slider, "Wow" }, { Role::slider, "Flutter" } };
 
     const auto children = root->getChildren();
     juce::StringArray found;
@@ -271,7 +273,8 @@ TEST (KeyboardAndScreenReader, AccessibilityTreeNamesEveryControlReadsTheKnobsIn
     }
 
     // The painted face, its hubs and the logo are nobody's: no element there.
-    const auto onScreen = [&] (int x, int y) { return screen.editor->localPointToGlobal (juce::Point<int> (x, y)); };
+    const auto onScreen = [&] (int x, int y)
+    { return screen.editor->localPointToGlobal (juce::Point<int> (x, y)); };
     for (const auto& spot : { onScreen (135, 175), onScreen (305, 175), onScreen (15, 15), onScreen (220, 300) })
         EXPECT_EQ (root->getChildAt (spot), nullptr) << spot.toString();
     EXPECT_EQ (root->getChildAt (onScreen (44, 388)), children[2]);

@@ -396,7 +396,7 @@ TEST_F (EditorPresetMenu, RefusedNameIsShownAsNotSavedUntilTheNextEdit)
         EXPECT_EQ (screen.presetBox().getText(), juce::String (typed).trim().isEmpty() ? "" : typed);
         EXPECT_EQ (screen.presetBox().getSelectedId(), 0);
         EXPECT_NE (screen.presetBox().getTooltip(), "");
-        EXPECT_EQ (*spoken, juce::StringArray (screen.presetBox().getTooltip())) << "not said once to a screen reader";
+        EXPECT_EQ (spoken->joinIntoString (" | "), screen.presetBox().getTooltip()) << "not said once to a screen reader";
         EXPECT_EQ (screen.presetBox().getAccessibilityHandler()->getHelp(), screen.presetBox().getTooltip());
         EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
         EXPECT_EQ (screen.processor.getCurrentPreset(), "HiFi") << "a refused name went into the project";
@@ -586,7 +586,7 @@ TEST_F (EditorPresetMenu, PresetThatCannotBeReadChangesNothingSaysWhyAndSaveKeep
         EXPECT_EQ (host.notifications, 0);
         EXPECT_EQ (screen.presetBox().getText(), "usr_Mine");
         EXPECT_EQ (screen.presetBox().getTooltip(), juce::String ("Could not read usr_Vocal: ") + c.reason);
-        EXPECT_EQ (*spoken, juce::StringArray (screen.presetBox().getTooltip())) << "not said once to a screen reader";
+        EXPECT_EQ (spoken->joinIntoString (" | "), screen.presetBox().getTooltip()) << "not said once to a screen reader";
         EXPECT_EQ (screen.presetBox().getAccessibilityHandler()->getHelp(), screen.presetBox().getTooltip());
         EXPECT_GT (warningPixelsInBox (screen.paintOnce()), 20);
 
