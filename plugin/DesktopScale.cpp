@@ -55,7 +55,8 @@ double xsettingsFontDpi (Display* display)
             value |= (uint32_t) data[at + (size_t) i] << (8 * (bigEndian ? bytes - 1 - i : i));
         return value;
     };
-    const auto padded = [] (size_t bytes) { return (bytes + 3) & ~(size_t) 3; };
+    const auto padded = [] (size_t bytes)
+    { return (bytes + 3) & ~(size_t) 3; };
 
     double dpi = 0.0;
     size_t at = 12;
@@ -70,7 +71,13 @@ double xsettingsFontDpi (Display* display)
         if (kind == 0 && nameLength == 7 && std::memcmp (data + at + 4, "Xft/DPI", 7) == 0)
             dpi = (int32_t) card (valueAt, 4) / 1024.0;
 
-        at = valueAt + (kind == 0 ? 4 : kind == 1 ? 4 + padded (card (valueAt, 4)) : 8);
+        // An integer, a string (its length, then its bytes) or a colour.
+        size_t valueLength = 8;
+        if (kind == 0)
+            valueLength = 4;
+        else if (kind == 1)
+            valueLength = 4 + padded (card (valueAt, 4));
+        at = valueAt + valueLength;
     }
 
     XFree (data);

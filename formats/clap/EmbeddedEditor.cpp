@@ -171,7 +171,8 @@ bool EmbeddedEditor::setParent (const clap_window_t& window)
     content->addToDesktop (0, parent);
     content->setVisible (true);
 #if JUCE_WINDOWS
-    monitorScale = std::make_unique<MonitorScale> (*content, parent, [this] { askHostForNewSize(); });
+    monitorScale = std::make_unique<MonitorScale> (*content, parent, [this]
+                                                   { askHostForNewSize(); });
 #endif
     return true;
 }

@@ -197,8 +197,10 @@ TestHost::TestHost()
         from (h).resizeRequests.push_back ({ width, height });
         return true;
     };
-    gui.request_show = [] (const clap_host_t*) { return false; };
-    gui.request_hide = [] (const clap_host_t*) { return false; };
+    gui.request_show = [] (const clap_host_t*)
+    { return false; };
+    gui.request_hide = [] (const clap_host_t*)
+    { return false; };
     gui.closed = [] (const clap_host_t*, bool) {};
 
     host.clap_version = CLAP_VERSION;

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <memory>
-#include <utility>
 #include <thread>
+#include <utility>
 
 using namespace clap_test;
 
@@ -140,7 +140,7 @@ TEST_F (ClapWin32Editor, OpensInTheHostsWindowWithoutTimersHidesAndLeavesNothing
 // tools/run-windows-tests.sh runs this under Wine at 192 DPI.
 TEST_F (ClapWin32Editor, TakesTheScaleOfTheMonitorInAHostAwareOfEachMonitorsDpi)
 {
-    using SetContext = void* (WINAPI*) (void*);
+    using SetContext = void*(WINAPI*) (void*);
     using DpiOfWindow = UINT (WINAPI*) (HWND);
     auto* const user32 = GetModuleHandleW (L"user32.dll");
     const auto setThreadContext = reinterpret_cast<SetContext> (reinterpret_cast<void*> (GetProcAddress (user32, "SetThreadDpiAwarenessContext")));
