@@ -117,6 +117,9 @@ TapeAudioProcessorEditor::TapeAudioProcessorEditor (TapeAudioProcessor& p, juce:
     addAndMakeVisible (saveButton);
     saveButton.setButtonText ("Save");
     saveButton.setTitle ("Save preset");
+    // A click leaves the keyboard where it was: in a host Space is the
+    // transport, and a Save clicked with the mouse must not take it over.
+    saveButton.setMouseClickGrabsKeyboardFocus (false);
     saveButton.onClick = [this]
     { saveClicked(); };
 
@@ -283,7 +286,9 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
     addAndMakeVisible (*replaceQuestion);
     replaceQuestion->setCentrePosition (getLocalBounds().getCentre());
 
-    const auto answered = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name] (int replace)
+    const auto askedFromTheKeyboard = saveButton.hasKeyboardFocus (false);
+    const auto answered = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name,
+                           askedFromTheKeyboard] (int replace)
     {
         if (editor == nullptr)
             return;
@@ -291,16 +296,16 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
         if (replace != 0)
             editor->savePreset (name);
 
-        // Not from inside the window's own callback. The focus goes back to
-        // the button that asked, as a keyboard user expects, once the
-        // question is gone.
-        juce::MessageManager::callAsync ([editor]
+        // Not from inside the window's own callback. Once the question is
+        // gone the focus goes back to Save if the keyboard pressed it, as a
+        // keyboard user expects; a mouse user's keys stay with the host.
+        juce::MessageManager::callAsync ([editor, askedFromTheKeyboard]
                                          {
                                              if (editor == nullptr)
                                                  return;
 
                                              editor->replaceQuestion.reset();
-                                             if (editor->isShowing())
+                                             if (askedFromTheKeyboard && editor->isShowing())
                                                  editor->saveButton.grabKeyboardFocus(); });
     };
     replaceQuestion->enterModalState (true, juce::ModalCallbackFunction::create (answered));
