@@ -275,6 +275,8 @@ void TapeAudioProcessorEditor::saveClicked()
 // of its own inside the host's.
 void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
 {
+    // Before the question shows, which takes the focus.
+    const auto askedFromTheKeyboard = saveButton.hasKeyboardFocus (false);
     replaceQuestion = std::make_unique<juce::AlertWindow> ("Replace " + name + "?",
                                                            "A preset of this name exists. Replacing it cannot be undone.",
                                                            juce::MessageBoxIconType::QuestionIcon, this);
@@ -286,7 +288,6 @@ void TapeAudioProcessorEditor::askToReplace (const juce::String& name)
     addAndMakeVisible (*replaceQuestion);
     replaceQuestion->setCentrePosition (getLocalBounds().getCentre());
 
-    const auto askedFromTheKeyboard = saveButton.hasKeyboardFocus (false);
     const auto answered = [editor = juce::Component::SafePointer<TapeAudioProcessorEditor> (this), name,
                            askedFromTheKeyboard] (int replace)
     {
