@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Marrowtone for Windows with its tests (tools/build-windows.sh) and
 # runs them under Wine in a virtual X display: the Windows zip's contents and
-# the libraries its binaries need, the unit tests (one Wine process for the
-# whole binary: one Wine start per test would take minutes), the VST3 loaded
+# the libraries its binaries need, the unit tests (one Wine process per core,
+# not per test: one Wine start per test would take minutes), the VST3 loaded
 # by JUCE's hosting built for Windows, and the exchange with the Linux build
 # (a project state saved on each platform opens on the other; both builds
 # render the same audio).
