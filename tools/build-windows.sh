@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Marrowtone for 64-bit Windows on Debian: the VST3, the Standalone app
-# and marrowtone-render.exe in build-windows/ (the windows preset), and the
-# zip a Windows user downloads (build-windows/Marrowtone-VERSION-windows-x64.zip).
+# Builds Marrowtone for 64-bit Windows on Debian: the VST3, the CLAP, the
+# Standalone app and marrowtone-render.exe in build-windows/ (the windows
+# preset), and the zip a Windows user downloads
+# (build-windows/Marrowtone-VERSION-windows-x64.zip).
 # The tree always has the tests configured; arguments name test targets to
 # build too (tools/run-windows-tests.sh runs them under Wine).
 #

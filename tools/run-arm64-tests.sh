@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Marrowtone for 64-bit ARM Linux with its tests (tools/build-arm64.sh)
 # and runs them under qemu, against the x86-64 build in build/: the unit
-# tests (one qemu process for the whole binary: one qemu start per test
+# tests (one qemu process per core, not per test: one qemu start per test
 # would take far longer), the kernels' NEON code, the renderer (same file,
 # same seed, on both processors), the LV2 bundle's description as lilv reads
 # it, the Debian package, the plug-ins in JUCE's hosting and the exchange of

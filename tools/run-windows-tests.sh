@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Marrowtone for Windows with its tests (tools/build-windows.sh) and
 # runs them under Wine in a virtual X display: the Windows zip's contents and
-# the libraries its binaries need, the unit tests (one Wine process for the
-# whole binary: one Wine start per test would take minutes), the VST3 loaded
+# the libraries its binaries need, the unit tests (one Wine process per core,
+# not per test: one Wine start per test would take minutes), the VST3 loaded
 # by JUCE's hosting built for Windows, and the exchange with the Linux build
 # (a project state saved on each platform opens on the other; both builds
 # render the same audio).
@@ -24,6 +24,7 @@ version=$("$root/tools/project-version.sh")
 "$root/tools/build.sh" --target marrowtone_host_tests
 
 source "$root/tools/lib/checks.sh"
+source "$root/tools/lib/side-by-side.sh"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 # A throw-away Wine prefix: the Windows tests' preset folder lives in it.
 export WINEPREFIX="$scratch/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -53,13 +54,20 @@ needs_only_system_libraries() {
 check "the zip holds the VST3, the CLAP, the app, the renderer and the README" zip_has_everything
 check "the zipped binaries need only Windows' own libraries" needs_only_system_libraries
 
+# One Wine process per shard, one shard per core, each in a Wine prefix of its
+# own, as the preset tests empty the profile's preset folder: when the aarch64
+# stage's build has finished, the cores are this suite's alone.
 unit_tests() {
+    export WINEPREFIX="$WINEPREFIX-shard-$GTEST_SHARD_INDEX"
     wineboot -u >/dev/null 2>&1
     wine "$out/tests/marrowtone_tests.exe" --gtest_brief=1
+    local status=$?
+    wineserver -w
+    return $status
 }
 export out
 check "the unit tests of the Windows build under Wine" \
-    xvfb-run -a bash -c "$(declare -f unit_tests); unit_tests"
+    side_by_side_shards "$scratch" bash -c "$(declare -f unit_tests); unit_tests"
 
 linux_host_tests="$root/build/tests/hosts/marrowtone_host_tests_artefacts/Release/marrowtone_host_tests"
 export out windows_host_tests="$out/tests/hosts/marrowtone_host_tests_artefacts/Release/marrowtone_host_tests.exe"
