@@ -425,34 +425,66 @@ BOOL CALLBACK keepLargestChild (HWND child, LPARAM largestSoFar)
 }
 #endif
 
-// The plug-in's own window inside the host's, in physical pixels, and on
-// Linux its picture.
+// The plug-in's own window inside the host's, and its size in physical
+// pixels.
 struct PluginWindow
 {
     juce::Rectangle<int> size;
-    juce::Image picture;
+#if JUCE_LINUX
+    Window window = 0;
+#endif
 };
 
-PluginWindow pluginWindowOf (juce::Component& hostWindow, [[maybe_unused]] const juce::String& name)
+#if JUCE_LINUX
+// The test's own connection to the X server, to see the plug-in's window as
+// the screen shows it.
+struct XConnection
+{
+    XConnection() : display (XOpenDisplay (nullptr)) {}
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    Display* const display;
+};
+
+PluginWindow pluginWindowOf (juce::Component& hostWindow, Display* display)
 {
     PluginWindow found;
     auto* const peer = hostWindow.getPeer();
-    if (peer == nullptr)
-        return found;
-#if JUCE_LINUX
-    auto* const display = XOpenDisplay (nullptr);
-    if (display == nullptr)
+    if (peer == nullptr || display == nullptr)
         return found;
     XSync (display, False);
     const auto plugin = largestWindowBelow (display, (Window) peer->getNativeHandle());
     found.size = { plugin.width, plugin.height };
-    found.picture = screenshot (display, plugin.window, plugin.width, plugin.height, name);
-    XCloseDisplay (display);
-#elif JUCE_WINDOWS
-    EnumChildWindows ((HWND) peer->getNativeHandle(), keepLargestChild, reinterpret_cast<LPARAM> (&found.size));
-#endif
+    found.window = plugin.window;
     return found;
 }
+
+// One pixel as the screen shows it: cheap enough to ask for while waiting
+// (a whole picture, read pixel by pixel, takes seconds under emulation,
+// time in which the host's message loop stands still).
+juce::uint32 pixelOf (Display* display, const PluginWindow& plugin, int x, int y)
+{
+    if (plugin.window == 0 || !plugin.size.contains (x, y))
+        return 0;
+    auto* const image = XGetImage (display, plugin.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    const auto pixel = (juce::uint32) (0xff000000u | (XGetPixel (image, 0, 0) & 0xffffffu));
+    XDestroyImage (image);
+    return pixel;
+}
+#elif JUCE_WINDOWS
+PluginWindow pluginWindowOf (juce::Component& hostWindow)
+{
+    PluginWindow found;
+    if (auto* const peer = hostWindow.getPeer())
+        EnumChildWindows ((HWND) peer->getNativeHandle(), keepLargestChild, reinterpret_cast<LPARAM> (&found.size));
+    return found;
+}
+#endif
 
 class HostedEditor : public testing::TestWithParam<Format>
 {
@@ -485,6 +517,13 @@ TEST_P (HostedEditor, FillsThePhysicalPixelsOfTheScaleTheHostSetsDrawnAtThatReso
     ASSERT_NE (plugin, nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+#if JUCE_LINUX
+    XConnection x;
+    ASSERT_NE (x.display, nullptr);
+    const auto findWindow = [&] { return pluginWindowOf (*editor, x.display); };
+#else
+    const auto findWindow = [&] { return pluginWindowOf (*editor); };
+#endif
     std::map<float, juce::Image> firstKnob;
     for (const auto& row : scales)
     {
@@ -495,11 +534,10 @@ TEST_P (HostedEditor, FillsThePhysicalPixelsOfTheScaleTheHostSetsDrawnAtThatReso
             editor->addToDesktop (0);
             editor->setVisible (true);
         }
-        const auto name = "hosted-" + juce::String (formatName ({ GetParam(), 0 })) + "-editor-at-" + juce::String (row.scale);
         PluginWindow window;
         dispatchMessagesUntil ([&]
                                {
-                                   window = pluginWindowOf (*editor, name);
+                                   window = findWindow();
                                    return window.size.getWidth() == row.side && window.size.getHeight() == row.side; });
         EXPECT_EQ (window.size.getWidth(), row.side);
         EXPECT_EQ (window.size.getHeight(), row.side);
@@ -507,14 +545,18 @@ TEST_P (HostedEditor, FillsThePhysicalPixelsOfTheScaleTheHostSetsDrawnAtThatReso
 #if JUCE_LINUX
         // Painted after the window takes its size: the roller dark, the body
         // orange where they are at this scale.
+        const auto at = [&] (int x1, int y1) { return pixelOf (x.display, window, juce::roundToInt (x1 * row.scale), juce::roundToInt (y1 * row.scale)); };
         dispatchMessagesUntil ([&]
                                {
-                                   window = pluginWindowOf (*editor, name);
-                                   return window.picture.getPixelAt (juce::roundToInt (65 * row.scale), juce::roundToInt (285 * row.scale)).getARGB() == 0xff222222
-                                       && window.picture.getPixelAt (juce::roundToInt (20 * row.scale), juce::roundToInt (50 * row.scale)).getARGB() == 0xffe2883a; });
-        EXPECT_EQ (window.picture.getPixelAt (juce::roundToInt (135 * row.scale), juce::roundToInt (175 * row.scale)).getARGB(), 0xffe2883a)
+                                   window = findWindow();
+                                   return at (65, 285) == 0xff222222 && at (20, 50) == 0xffe2883a; });
+        const auto name = "hosted-" + juce::String (formatName ({ GetParam(), 0 })) + "-editor-at-" + juce::String (row.scale);
+        const auto picture = screenshot (x.display, window.window, window.size.getWidth(), window.size.getHeight(), name);
+        EXPECT_EQ (picture.getPixelAt (juce::roundToInt (65 * row.scale), juce::roundToInt (285 * row.scale)).getARGB(), 0xff222222)
+            << "the roller";
+        EXPECT_EQ (picture.getPixelAt (juce::roundToInt (135 * row.scale), juce::roundToInt (175 * row.scale)).getARGB(), 0xffe2883a)
             << "centre of the left tape pack";
-        firstKnob[row.scale] = window.picture.getClippedImage ((juce::Rectangle<float> (20, 365, 48, 48) * row.scale).toNearestInt());
+        firstKnob[row.scale] = picture.getClippedImage ((juce::Rectangle<float> (20, 365, 48, 48) * row.scale).toNearestInt());
 #endif
     }
 
