@@ -19,23 +19,7 @@ out="$2"
 mode="${3:-}"
 mkdir -p "$out"
 
-work="$(mktemp -d)"
-pids=()
-stop_all()
-{
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    pids=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/standalone-app.sh"
 
 # A private home: the app keeps its settings there, openbox its own; under
 # Wine the prefix is the caller's.
@@ -43,16 +27,6 @@ if [[ "$mode" != --wine ]]; then
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
     mkdir -p "$HOME"
 fi
-
-# Tries a check until it passes, for at most 30 s.
-eventually()
-{
-    for _ in $(seq 150); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # The desktop at one scale: the display, the window manager, the settings.
 start_desktop()
@@ -83,31 +57,6 @@ start_desktop()
     has_settings() { xprop -root -len 0 >/dev/null 2>&1 && xdotool getdisplaygeometry >/dev/null 2>&1; }
     eventually has_work_area || fail "openbox published no work area"
     eventually has_settings || fail "the display does not answer"
-}
-
-# Starts the app and finds its main window, the one that can hold the editor;
-# anything smaller (a warning about a missing audio device) is dismissed.
-start_app()
-{
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
-
-    window=""
-    for _ in $(seq 150); do
-        kill -0 "$app_pid" 2>/dev/null || fail "the app exited: $(cat "$work/app.log")"
-        for candidate in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-            eval "$(xdotool getwindowgeometry --shell "$candidate")"
-            if ((WIDTH >= 440 && HEIGHT >= 440)); then
-                window="$candidate"
-            else
-                xdotool key --window "$candidate" Return 2>/dev/null || true
-            fi
-        done
-        [[ -n "$window" ]] && break
-        sleep 0.2
-    done
-    [[ -n "$window" ]] || fail "no window of 440 x 440 or more appeared"
 }
 
 # The orange cassette body's box in the window's picture, as WxH+X+Y.

@@ -21,23 +21,7 @@ out="$2"
 mode="${3:-}"
 mkdir -p "$out"
 
-work="$(mktemp -d)"
-pids=()
-cleanup()
-{
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/standalone-app.sh"
 
 if [[ -z "${DISPLAY:-}" ]] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
     exec {displayfd}<> <(:)
@@ -51,34 +35,6 @@ fi
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 
-# Starts the app and finds its main window: the one of its windows that can
-# hold the editor; anything smaller (a warning about a missing audio device)
-# is dismissed.
-start_app()
-{
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
-
-    window=""
-    for _ in $(seq 100); do
-        kill -0 "$app_pid" 2>/dev/null || fail "the app exited: $(cat "$work/app.log")"
-        for candidate in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-            eval "$(xdotool getwindowgeometry --shell "$candidate")"
-            if ((WIDTH >= 440 && HEIGHT >= 440)); then
-                window="$candidate"
-            else
-                xdotool key --window "$candidate" Return 2>/dev/null || true
-            fi
-        done
-        [[ -n "$window" ]] && break
-        sleep 0.2
-    done
-    [[ -n "$window" ]] || fail "no window of 440 x 440 or more appeared"
-
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
-}
 start_app
 
 # Raised first, so that a window of a test running alongside cannot cover it.
@@ -184,21 +140,6 @@ knob_settled()
     cp "$work/knob-now.png" "$work/knob-before.png"
     knob_matches "$work/knob-before.png"
 }
-
-# Tries a check until it passes: a loaded machine repaints and saves late, so
-# there is no fixed pause, only a cap of 30 s for what never happens. The cap
-# is on the clock, not on the tries: a try that photographs the screen may
-# take longer than its pause, and the caller must fail with its own message
-# well before the test as a whole runs out of time.
-eventually()
-{
-    local deadline=$((SECONDS + 30))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
 # ---- Keyboard ---------------------------------------------------------
 # The window takes the keyboard as when the user switches to it. Xvfb has
 # no window manager to hand it over, and JUCE takes no key focus from a bare
