@@ -107,8 +107,8 @@ cat > "$scratch/windows-app" <<LAUNCHER
 exec wine "$windows_artefacts/Standalone/Marrowtone.exe"
 LAUNCHER
 chmod +x "$scratch/windows-app"
-check "the Windows Standalone app's window under Wine shows the editor's face" \
-    bash "$root/tests/editor/standalone-window.sh" "$scratch/windows-app" "$out/screenshots" --face-only
+check "the Windows Standalone app's window under Wine shows the editor's face and answers the keys" \
+    bash "$root/tests/editor/standalone-window.sh" "$scratch/windows-app" "$out/screenshots" --wine
 
 # ---- Scaled screens --------------------------------------------------------
 # Windows' display scale as Wine takes it (LogPixels): the Standalone app at

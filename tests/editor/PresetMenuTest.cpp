@@ -711,6 +711,49 @@ TEST_F (EditorPresetMenu, AnotherWindowsPresetIsListedAndReplacedOnlyWhenTheUser
     EXPECT_EQ (valuesInFile ("usr_Shared"), defaults);
 }
 
+// In a host Space starts and stops the transport: a Save clicked with the
+// mouse neither keeps the keyboard nor gets it back after the question, so
+// the next Space goes to the host instead of saving again.
+TEST_F (EditorPresetMenu, SaveClickedWithTheMouseLeavesSpaceToTheHost)
+{
+    writeUserPreset (userFile ("usr_Shared"), hifi);
+    OnScreenEditor screen;
+    screen.window.peer().handleFocusGain();
+    pumpMessages (20);
+    setParameterValues (screen.processor, lofi);
+    typeName (screen, "Shared");
+    person::pressReturn (screen.presetBox());
+    clickOnTheFace (screen);
+
+    const auto spaceGoesToTheHost = [&]
+    {
+        const auto used = screen.window.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+        pumpMessages();
+        EXPECT_FALSE (used) << "the editor kept Space";
+        EXPECT_EQ (replaceQuestion (screen), nullptr) << "Space pressed Save";
+    };
+
+    for (const auto* reply : { "Cancel", "Replace" })
+    {
+        SCOPED_TRACE (reply);
+        person::press (screen.saveButton(), 200);
+        pumpMessages();
+        answer (screen, reply);
+        EXPECT_FALSE (screen.saveButton().hasKeyboardFocus (false));
+        spaceGoesToTheHost();
+    }
+    EXPECT_EQ (valuesInFile ("usr_Shared"), lofi);
+
+    // Saved over the preset the sound now comes from: no question.
+    setParameterValues (screen.processor, defaults);
+    person::press (screen.saveButton(), 200);
+    pumpMessages();
+    ASSERT_EQ (valuesInFile ("usr_Shared"), defaults);
+    setParameterValues (screen.processor, hifi);
+    spaceGoesToTheHost();
+    EXPECT_EQ (valuesInFile ("usr_Shared"), defaults) << "Space saved again";
+}
+
 TEST_F (EditorPresetMenu, UserFileNamedLikeAFactoryPresetLoadsTheFile)
 {
     writeUserPreset (userFile ("LoFi"), hifi);

@@ -10,9 +10,9 @@
 # Tab walks the controls with the focus drawn, the knobs follow the slider
 # keys, a preset is picked and saved, and the Replace question is answered
 # with keys; the saved files hold the values the keys asked for.
-# With --face-only it stops after the face: the Windows build under Wine
-# (tools/run-windows-tests.sh) is checked that far.
-# Usage: standalone-window.sh <Standalone binary> <output folder> [--face-only]
+# With --wine (the Windows build under Wine, tools/run-windows-tests.sh) it
+# checks the face and then a few keys by what they leave after a restart.
+# Usage: standalone-window.sh <Standalone binary> <output folder> [--wine]
 # Uses the current DISPLAY, or starts its own Xvfb when there is none.
 set -euo pipefail
 
@@ -85,61 +85,6 @@ check "left tape pack" 135 115 222222
 check "right roller" 375 285 222222
 check "first knob's ring" 44 372 e5e5e5
 
-if [[ "$mode" == --face-only ]]; then
-    echo "editor window's face checked; screenshots in $out"
-    exit 0
-fi
-
-# The first knob's picture, pointer and value text, with the wheels left out.
-knob()
-{
-    shoot "$work/screen.png"
-    convert "$work/screen.png" -crop "88x62+$editor_x+$((editor_y + 365))" +repage "$1"
-}
-
-# The preset box with the name it shows.
-preset_box()
-{
-    shoot "$work/screen.png"
-    convert "$work/screen.png" -crop "210x28+$((editor_x + 90))+$((editor_y + 1))" +repage "$1"
-}
-
-same_picture()
-{
-    [[ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" == 0 ]]
-}
-
-# Two pictures of the box in a row alike (box-now.png holds the last), and
-# the box against a picture of it taken earlier.
-box_settled()
-{
-    [[ -f "$work/box-now.png" ]] && cp "$work/box-now.png" "$work/box-before.png"
-    preset_box "$work/box-now.png"
-    [[ -f "$work/box-before.png" ]] && same_picture "$work/box-before.png" "$work/box-now.png"
-}
-box_matches()
-{
-    preset_box "$work/box-restarted.png"
-    same_picture "$1" "$work/box-restarted.png"
-}
-
-# Whether the knob's picture now differs from (or matches) a reference.
-knob_differs()
-{
-    knob "$work/knob-now.png"
-    ! same_picture "$1" "$work/knob-now.png"
-}
-knob_matches()
-{
-    knob "$work/knob-now.png"
-    same_picture "$1" "$work/knob-now.png"
-}
-# Two pictures in a row alike: the app has handled the whole gesture.
-knob_settled()
-{
-    cp "$work/knob-now.png" "$work/knob-before.png"
-    knob_matches "$work/knob-before.png"
-}
 # ---- Keyboard ---------------------------------------------------------
 # The window takes the keyboard as when the user switches to it. Xvfb has
 # no window manager to hand it over, and JUCE takes no key focus from a bare
@@ -212,6 +157,76 @@ pointer_at()
     ((16#${colour:0:2} > 0x90))
 }
 
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# Under Wine on a virtual display the window is not painted again once it
+# has opened, so there the keys are seen by what they leave behind: Tab to
+# the first knob and End, Tab to the second and Home, Alt+F4 as a keyboard
+# user closes a window, and the app opens again with the knobs as the keys
+# set them.
+if [[ "$mode" == --wine ]]; then
+    ! pointer_at 50 396 && ! pointer_at 126 396 || fail "the knobs already stand where the keys are to turn them"
+    take_keyboard
+    press_keys Tab Tab End Tab Home alt+F4
+    eventually exited || fail "Alt+F4 did not close the app"
+    start_app
+    find_editor
+    eventually pointer_at 50 396 || fail "Tab, Tab and End did not turn the first knob to its maximum"
+    eventually pointer_at 126 396 || fail "Tab and Home did not turn the second knob to its minimum"
+    echo "editor window's face and keys checked; screenshots in $out"
+    exit 0
+fi
+
+# The first knob's picture, pointer and value text, with the wheels left out.
+knob()
+{
+    shoot "$work/screen.png"
+    convert "$work/screen.png" -crop "88x62+$editor_x+$((editor_y + 365))" +repage "$1"
+}
+
+# The preset box with the name it shows.
+preset_box()
+{
+    shoot "$work/screen.png"
+    convert "$work/screen.png" -crop "210x28+$((editor_x + 90))+$((editor_y + 1))" +repage "$1"
+}
+
+same_picture()
+{
+    [[ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" == 0 ]]
+}
+
+# Two pictures of the box in a row alike (box-now.png holds the last), and
+# the box against a picture of it taken earlier.
+box_settled()
+{
+    [[ -f "$work/box-now.png" ]] && cp "$work/box-now.png" "$work/box-before.png"
+    preset_box "$work/box-now.png"
+    [[ -f "$work/box-before.png" ]] && same_picture "$work/box-before.png" "$work/box-now.png"
+}
+box_matches()
+{
+    preset_box "$work/box-restarted.png"
+    same_picture "$1" "$work/box-restarted.png"
+}
+
+# Whether the knob's picture now differs from (or matches) a reference.
+knob_differs()
+{
+    knob "$work/knob-now.png"
+    ! same_picture "$1" "$work/knob-now.png"
+}
+knob_matches()
+{
+    knob "$work/knob-now.png"
+    same_picture "$1" "$work/knob-now.png"
+}
+# Two pictures in a row alike: the app has handled the whole gesture.
+knob_settled()
+{
+    cp "$work/knob-now.png" "$work/knob-before.png"
+    knob_matches "$work/knob-before.png"
+}
 # Tab to the first knob past the preset box and Save, End, Home and Delete:
 # the pointer goes to its right end, its left end and back up to 0 dB.
 keys_reach_the_first_knob()
@@ -281,7 +296,6 @@ same_picture "$work/knob-tweaked.png" "$work/knob-after-save.png" \
 # further signal the knob is changed (back to its default, then up again),
 # so a session that was not saved shows as the previous round's knob.
 eventually box_settled || fail "the preset box does not come to rest"
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 for signal in TERM HUP INT; do
     case $signal in
         HUP)
