@@ -57,9 +57,14 @@ check "the zipped binaries need only Windows' own libraries" needs_only_system_l
 # One Wine process per shard, one shard per core, each in a Wine prefix of its
 # own, as the preset tests empty the profile's preset folder: when the aarch64
 # stage's build has finished, the cores are this suite's alone.
+# Wine waits up to 2 s for a window manager to withdraw each window it hides,
+# and the virtual display has none: the editor tests open and close hundreds
+# of windows (editors, menus, questions), which took minutes of waiting, so
+# these prefixes leave the windows to Wine alone.
 unit_tests() {
     export WINEPREFIX="$WINEPREFIX-shard-$GTEST_SHARD_INDEX"
     wineboot -u >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     wine "$out/tests/marrowtone_tests.exe" --gtest_brief=1
     local status=$?
     wineserver -w
