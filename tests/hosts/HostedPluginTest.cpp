@@ -462,19 +462,11 @@ PluginWindow pluginWindowOf (juce::Component& hostWindow, Display* display)
     return found;
 }
 
-// One pixel as the screen shows it: cheap enough to ask for while waiting
-// (a whole picture, read pixel by pixel, takes seconds under emulation,
-// time in which the host's message loop stands still).
+// One pixel of the plug-in's window as the screen shows it (time spent
+// reading a whole picture is time the host's message loop stands still).
 juce::uint32 pixelOf (Display* display, const PluginWindow& plugin, int x, int y)
 {
-    if (plugin.window == 0 || !plugin.size.contains (x, y))
-        return 0;
-    auto* const image = XGetImage (display, plugin.window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return 0;
-    const auto pixel = (juce::uint32) (0xff000000u | (XGetPixel (image, 0, 0) & 0xffffffu));
-    XDestroyImage (image);
-    return pixel;
+    return plugin.window != 0 && plugin.size.contains (x, y) ? screenPixel (display, plugin.window, x, y) : 0;
 }
 #elif JUCE_WINDOWS
 PluginWindow pluginWindowOf (juce::Component& hostWindow)
