@@ -242,10 +242,11 @@ TEST_P (HostedPlugin, RendersWhatTheOfflineRendererRenders)
     writeTestSignal (input.getFile());
 
     // The hiss is random per instance; at -80 dB it stays near 1e-5, far below
-    // the tolerance, while a wrong drive, filter or delay would not.
+    // the tolerance, while a wrong drive, filter or delay would not. Raw, as
+    // this host plays a fresh instance: uncompensated and fading in.
     juce::ChildProcess renderer;
     ASSERT_TRUE (renderer.start (juce::StringArray { bundlePath ("MARROWTONE_RENDER_TOOL", MARROWTONE_RENDER_TOOL), input.getFile().getFullPathName(),
-                                                     output.getFile().getFullPathName(), "--set", "noise=-80",
+                                                     output.getFile().getFullPathName(), "--raw", "--set", "noise=-80",
                                                      "--set", "saturation=9", "--set", "wow=40", "--set", "lowPass=9000",
                                                      "--block", juce::String (blockSize) }));
     const auto rendererOutput = renderer.readAllProcessOutput();

@@ -60,13 +60,6 @@ void writeLibrary (const RenderFolder& scratch)
     scratch.writeWav ("lib/sub/mono.wav", makeSine (1, 5000, libraryRate, 220.0, 0.5f), libraryRate);
     scratch.file ("lib/c_bad.wav").replaceWithText ("not audio at all");
 }
-
-juce::MemoryBlock contentOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
 } // namespace
 
 TEST (BatchRenderer, ABadFileFailsAloneAndEveryOtherFileIsRendered)
@@ -110,11 +103,11 @@ TEST (BatchRenderer, WithASeedTheFilesAreTheSameForAnyNumberOfJobs)
 
     for (const auto& name : names)
     {
-        EXPECT_EQ (contentOf (scratch.file ("one/" + name)), contentOf (scratch.file ("three/" + name))) << name;
-        EXPECT_NE (contentOf (scratch.file ("one/" + name)), contentOf (scratch.file ("otherSeed/" + name))) << name;
+        EXPECT_EQ (scratch.bytesOf ("one/" + name), scratch.bytesOf ("three/" + name)) << name;
+        EXPECT_NE (scratch.bytesOf ("one/" + name), scratch.bytesOf ("otherSeed/" + name)) << name;
     }
 
     // The same tune at two paths: each file has hiss of its own.
-    EXPECT_NE (contentOf (scratch.file ("one/a.wav")), contentOf (scratch.file ("one/b.wav")));
-    EXPECT_NE (contentOf (scratch.file ("one/a.wav")), contentOf (scratch.file ("one/sub/d.wav")));
+    EXPECT_NE (scratch.bytesOf ("one/a.wav"), scratch.bytesOf ("one/b.wav"));
+    EXPECT_NE (scratch.bytesOf ("one/a.wav"), scratch.bytesOf ("one/sub/d.wav"));
 }

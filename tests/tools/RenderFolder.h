@@ -19,12 +19,12 @@ public:
         file (name).create();
     }
 
-    void writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate) const
+    void writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth = 32) const
     {
         file (name).getParentDirectory().createDirectory();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            file (name).createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+            file (name).createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), bitDepth, {}, 0));
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
@@ -41,6 +41,13 @@ public:
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
+    }
+
+    juce::MemoryBlock bytesOf (const juce::String& name) const
+    {
+        juce::MemoryBlock bytes;
+        file (name).loadFileAsData (bytes);
+        return bytes;
     }
 
     // Every file below a subfolder, hidden ones too, as sorted relative paths

@@ -35,12 +35,13 @@ TEST (RenderOptions, TwoFilesAloneGiveTheDefaults)
     EXPECT_TRUE (parsed.options.settings.empty());
     EXPECT_FALSE (parsed.options.showHelp);
     EXPECT_FALSE (parsed.options.listPresets);
+    EXPECT_FALSE (parsed.options.raw);
 }
 
 TEST (RenderOptions, OptionsMayComeBeforeBetweenAndAfterTheFiles)
 {
     const auto parsed = parse ({ "--preset", "Grandma's Piano", "in.aiff", "--set", "lowPass=12000", "out.wav",
-                                 "--set", "noise=-80", "--rate", "96000", "--block", "64", "--set", "lowPass=9000" });
+                                 "--set", "noise=-80", "--rate", "96000", "--block", "64", "--raw", "--set", "lowPass=9000" });
 
     ASSERT_EQ (parsed.error, OptionError::none) << parsed.message;
     const auto& options = parsed.options;
@@ -49,6 +50,7 @@ TEST (RenderOptions, OptionsMayComeBeforeBetweenAndAfterTheFiles)
     EXPECT_EQ (options.presetName, "Grandma's Piano");
     EXPECT_EQ (options.processorRate, 96000.0);
     EXPECT_EQ (options.blockSize, 64);
+    EXPECT_TRUE (options.raw);
 
     // Kept in command-line order, so a later --set of the same ID wins.
     ASSERT_EQ (options.settings.size(), 3u);
@@ -93,7 +95,7 @@ TEST (RenderOptions, NumbersMayUseDecimalsAndExponents)
 TEST (RenderOptions, OutDirMakesABatchOfEveryFileArgument)
 {
     const auto parsed = parse ({ "--out-dir", "wet", "dry", "--recursive", "--seed", "18446744073709551615", "one.wav",
-                                 "--jobs", "3", "--shard", "2/5", "--overwrite", "--set", "wow=10" });
+                                 "--jobs", "3", "--shard", "2/5", "--overwrite", "--set", "wow=10", "--raw" });
 
     ASSERT_EQ (parsed.error, OptionError::none) << parsed.message;
     ASSERT_TRUE (parsed.batch.has_value());
@@ -106,6 +108,7 @@ TEST (RenderOptions, OutDirMakesABatchOfEveryFileArgument)
     EXPECT_EQ (batch.shardIndex, 2);
     EXPECT_EQ (batch.shardCount, 5);
     EXPECT_EQ (parsed.options.seed, 18446744073709551615ull);
+    EXPECT_TRUE (parsed.options.raw);
     ASSERT_EQ (parsed.options.settings.size(), 1u);
 
     // The defaults: every core, the whole batch, nothing replaced.

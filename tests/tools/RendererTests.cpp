@@ -1,6 +1,8 @@
 // Proves the renderer hands the processor exactly what a host would: the
 // file's layout, the preset then the --set values, the chosen rate and block
-// size, and that what it writes is what the processor made of those blocks.
+// size; that raw it writes exactly what a fresh processor makes of those
+// blocks, and that by default a click stays where it was in a file of any
+// length.
 #include "ProcessorHarness.h"
 #include "ProcessorSetup.h"
 #include "RenderFolder.h"
@@ -19,11 +21,7 @@ using namespace marrowtone::render;
 
 namespace
 {
-// The hiss is seeded per instance, so two processors only agree up to it;
-// turned down to -80 dB it stays far below the differences a wrong block size,
-// layout or parameter makes.
-constexpr float quietNoise = -80.0f;
-constexpr float hissTolerance = 2.0e-4f;
+constexpr juce::uint64 hissSeed = 1234;
 
 RenderOptions optionsFor (const RenderFolder& folder, int blockSize)
 {
@@ -31,35 +29,27 @@ RenderOptions optionsFor (const RenderFolder& folder, int blockSize)
     options.inputPath = folder.file ("in.wav").getFullPathName();
     options.outputPath = folder.file ("out.wav").getFullPathName();
     options.blockSize = blockSize;
-    options.settings = { { marrowtone::noiseIndex, quietNoise },
-                         { marrowtone::saturationIndex, 12.0f },
-                         { marrowtone::lowPassIndex, 9000.0f } };
     return options;
 }
 
-// What a host feeding the same blocks to a fresh processor hears.
+// What a host without delay compensation hears from a fresh processor fed
+// the same blocks, seeded as the renderer seeds it.
 juce::AudioBuffer<float> processDirectly (juce::AudioBuffer<float> audio, double sampleRate, int blockSize)
 {
     TapeAudioProcessor processor;
     const auto set = audio.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor.setBusesLayout ({ { set }, { set } });
-    setParameter (processor, "noise", quietNoise);
+    setParameter (processor, "noise", -30.0f);
     setParameter (processor, "saturation", 12.0f);
     setParameter (processor, "lowPass", 9000.0f);
+    processor.setHissSeed (hissSeed);
     processor.prepareToPlay (sampleRate, blockSize);
-
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-        process (processor, block);
-    }
-
+    renderInBlocks (processor, audio, blockSize);
     return audio;
 }
 } // namespace
 
-TEST (Renderer, WritesWhatTheProcessorMakesOfHostSizedBlocks)
+TEST (Renderer, RawWritesByteForByteWhatAFreshProcessorMakesOfHostSizedBlocks)
 {
     struct Case
     {
@@ -77,61 +67,100 @@ TEST (Renderer, WritesWhatTheProcessorMakesOfHostSizedBlocks)
         const auto input = makeSine (testCase.channels, testCase.samples, sampleRate, 441.0, 0.5f);
         folder.writeWav ("in.wav", input, sampleRate);
 
-        const auto result = renderFile (optionsFor (folder, testCase.blockSize));
+        auto options = optionsFor (folder, testCase.blockSize);
+        options.raw = true;
+        options.seed = hissSeed;
+        options.settings = { { marrowtone::noiseIndex, -30.0f },
+                             { marrowtone::saturationIndex, 12.0f },
+                             { marrowtone::lowPassIndex, 9000.0f } };
+        const auto result = renderFile (options);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        folder.writeWav ("expected.wav", processDirectly (input, sampleRate, testCase.blockSize), sampleRate, 24);
+        EXPECT_EQ (folder.bytesOf ("out.wav"), folder.bytesOf ("expected.wav"));
+        EXPECT_EQ (folder.fileNames(), juce::StringArray ("expected.wav", "in.wav", "out.wav"));
+
+        // Not two silent files: the tone went through, faded in and 12 ms late.
+        double writtenRate = 0.0;
+        int bitDepth = 0;
+        const auto written = folder.readWav ("out.wav", writtenRate, bitDepth);
+        ASSERT_EQ (written.getNumSamples(), testCase.samples);
+        EXPECT_EQ (bitDepth, 24);
+        EXPECT_LT (written.getMagnitude (0, 500), 0.05f);
+        EXPECT_GT (written.getMagnitude (0, testCase.samples), 0.3f);
+    }
+}
+
+TEST (Renderer, AClickComesOutWhereItWentInWhateverTheFileLength)
+{
+    struct Case
+    {
+        int channels;
+        int samples;
+        int blockSize;
+        int click;
+    };
+
+    // At 48 kHz the plug-in delays by 578 samples: files shorter than that,
+    // a click on the first and on the last sample, a block longer than the
+    // file and its delay together.
+    constexpr double sampleRate = 48000.0;
+    for (const auto& testCase : { Case { 1, 1, 64, 0 }, Case { 2, 100, 512, 40 }, Case { 2, 3000, 8192, 2999 },
+                                  Case { 1, 22087, 100, 22086 }, Case { 2, 5000, 512, 0 } })
+    {
+        SCOPED_TRACE (juce::String (testCase.samples) + " samples, click at " + juce::String (testCase.click)
+                      + ", block " + juce::String (testCase.blockSize));
+        RenderFolder folder;
+        juce::AudioBuffer<float> input (testCase.channels, testCase.samples);
+        input.clear();
+        for (int channel = 0; channel < testCase.channels; ++channel)
+            input.setSample (channel, testCase.click, 0.5f);
+        folder.writeWav ("in.wav", input, sampleRate);
+
+        auto options = optionsFor (folder, testCase.blockSize);
+        options.settings = { { marrowtone::noiseIndex, -80.0f },
+                             { marrowtone::wowIndex, 0.0f },
+                             { marrowtone::flutterIndex, 0.0f } };
+        const auto result = renderFile (options);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
         double writtenRate = 0.0;
         int bitDepth = 0;
         const auto written = folder.readWav ("out.wav", writtenRate, bitDepth);
-        const auto expected = processDirectly (input, sampleRate, testCase.blockSize);
-
-        EXPECT_EQ (writtenRate, sampleRate);
-        EXPECT_EQ (bitDepth, 24);
         ASSERT_EQ (written.getNumChannels(), testCase.channels);
         ASSERT_EQ (written.getNumSamples(), testCase.samples);
 
-        float largestDifference = 0.0f;
         for (int channel = 0; channel < testCase.channels; ++channel)
-            for (int i = 0; i < testCase.samples; ++i)
-                largestDifference = juce::jmax (largestDifference,
-                                                std::abs (written.getSample (channel, i) - expected.getSample (channel, i)));
-
-        EXPECT_LT (largestDifference, hissTolerance);
-        EXPECT_GT (written.getMagnitude (0, testCase.samples), 0.1f);
-        EXPECT_EQ (folder.fileNames(), juce::StringArray ("in.wav", "out.wav"));
+        {
+            const auto* samples = written.getReadPointer (channel);
+            const auto peak = std::max_element (samples, samples + testCase.samples,
+                                                [] (float a, float b)
+                                                { return std::abs (a) < std::abs (b); });
+            EXPECT_EQ (peak - samples, testCase.click);
+            // At full drive, not faded in: a click of 0.5 leaves the filters
+            // at about 0.28.
+            EXPECT_GT (std::abs (*peak), 0.2f);
+        }
     }
 }
 
-TEST (Renderer, KeepsTheProcessorLatencyInTheOutput)
+TEST (Renderer, AnEmptyFileGivesAnEmptyFile)
 {
-    // An impulse comes out 12 ms late: a host without delay compensation
-    // hears it there, so the renderer must not shift it back.
-    constexpr double sampleRate = 48000.0;
-    RenderFolder folder;
-    juce::AudioBuffer<float> impulse (1, 4800);
-    impulse.clear();
-    impulse.setSample (0, 1000, 1.0f);
-    folder.writeWav ("in.wav", impulse, sampleRate);
+    for (const auto raw : { false, true })
+    {
+        RenderFolder folder;
+        folder.writeWav ("in.wav", juce::AudioBuffer<float> (2, 0), 48000.0);
+        auto options = optionsFor (folder, 512);
+        options.raw = raw;
+        ASSERT_TRUE (renderFile (options).wasOk());
 
-    auto options = optionsFor (folder, 256);
-    options.settings = { { marrowtone::noiseIndex, quietNoise },
-                         { marrowtone::wowIndex, 0.0f },
-                         { marrowtone::flutterIndex, 0.0f } };
-    ASSERT_TRUE (renderFile (options).wasOk());
-
-    double writtenRate = 0.0;
-    int bitDepth = 0;
-    const auto written = folder.readWav ("out.wav", writtenRate, bitDepth);
-    ASSERT_EQ (written.getNumSamples(), impulse.getNumSamples());
-
-    const auto* samples = written.getReadPointer (0);
-    const auto peak = std::max_element (samples, samples + written.getNumSamples(),
-                                        [] (float a, float b)
-                                        { return std::abs (a) < std::abs (b); });
-    const auto delay = (int) (peak - samples) - 1000;
-    // The filters smear the impulse by a few samples; compensating the
-    // latency would move it by hundreds.
-    EXPECT_NEAR (delay, (int) (sampleRate * 0.012), 16);
+        double writtenRate = 0.0;
+        int bitDepth = 0;
+        const auto written = folder.readWav ("out.wav", writtenRate, bitDepth);
+        EXPECT_EQ (written.getNumChannels(), 2);
+        EXPECT_EQ (written.getNumSamples(), 0);
+        EXPECT_EQ (writtenRate, 48000.0);
+    }
 }
 
 TEST (Renderer, FailureLeavesAnExistingOutputUntouched)

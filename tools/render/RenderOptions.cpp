@@ -183,6 +183,12 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments)
             continue;
         }
 
+        if (argument == "--raw")
+        {
+            options.raw = true;
+            continue;
+        }
+
         if (argument == "--recursive" || argument == "--overwrite")
         {
             (argument == "--recursive" ? batch.recursive : batch.overwrite) = true;
@@ -334,14 +340,16 @@ juce::String usageText()
 
     const auto rateRange = formatNumber (lowestRate) + " to " + formatNumber (highestRate);
     const juce::StringArray lines {
-        "Usage: marrowtone-render IN OUT [--preset NAME] [--set ID=VALUE]... [--rate HZ] [--block N] [--seed N]",
+        "Usage: marrowtone-render IN OUT [--preset NAME] [--set ID=VALUE]... [--rate HZ] [--block N] [--seed N] [--raw]",
         "       marrowtone-render --out-dir DIR [--recursive] [--jobs N] [--shard K/N] [--overwrite] [options] IN...",
         "       marrowtone-render --list-presets",
         "",
         "Runs a WAV, AIFF or FLAC file (mono or stereo) through the Marrowtone processor",
-        "the way a host plays it, and writes OUT as a 24-bit WAV at the input's rate.",
-        "Nothing is compensated: the plug-in's latency is in the output, as a host hears it.",
-        "OUT is written in full or not at all, and never over IN.",
+        "and writes OUT as a 24-bit WAV at the input's rate, as a DAW's bounce of the",
+        "track would be: lined up with IN (the plug-in's latency taken out), as long as",
+        "IN and ending with its last sample, at full drive from the first sample, so",
+        "that one-shots keep their attacks where they were. --raw gives what a plug-in",
+        "instance itself plays. OUT is written in full or not at all, and never over IN.",
         "",
         "  --preset NAME    load a factory or user preset first (see --list-presets)",
         "  --set ID=VALUE   set a parameter in its own units, after the preset; repeatable",
@@ -354,6 +362,10 @@ juce::String usageText()
         "  --seed N         make the hiss a fixed function of N (0 to 2^64-1), so the same",
         "                   input and settings give the same file on every run; without it",
         "                   the hiss is new on every run, as in a host",
+        "  --raw            write what a freshly inserted instance plays into a host that",
+        "                   compensates nothing: OUT starts late by the plug-in's latency",
+        "                   (12 ms and a few samples), loses as much of IN's end, and its",
+        "                   drive fades in over the first block",
         "  --list-presets   print the factory presets, then the user presets, and exit",
         "  --help           print this text and exit",
         "",

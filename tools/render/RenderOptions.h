@@ -25,6 +25,10 @@ struct RenderOptions
     std::optional<double> processorRate;    // empty: the input file's rate
     int blockSize = 512;
     std::optional<juce::uint64> seed; // empty: random hiss, as in a host
+    // Off: the output lines up with the input, whole and at full drive from
+    // its first sample. On: what a freshly inserted instance plays, latency
+    // and first-block drive fade-in included.
+    bool raw = false;
     bool showHelp = false;
     bool listPresets = false;
 };

@@ -1,6 +1,7 @@
 // The render itself: open and check the input, set the processor up as a
-// host would, stream host-sized blocks through it, and publish the output
-// with one rename so a failed run never leaves a truncated file.
+// host would, stream host-sized blocks through it with its latency taken out
+// (unless raw), and publish the output with one rename so a failed run never
+// leaves a truncated file.
 #include "Renderer.h"
 
 #include "PluginProcessor.h"
@@ -64,36 +65,57 @@ public:
     JUCE_DECLARE_NON_COPYABLE (PartialFile)
 };
 
+// A fresh processor ramps its drive up from silence over its first block, so
+// that an instance inserted into running audio does not click. A block of no
+// samples moves that ramp's starting point to the set drive and touches no
+// audio, so the file's first sample is driven like every later one.
+void startAtTheSetDrive (TapeAudioProcessor& processor, int numChannels)
+{
+    juce::AudioBuffer<float> noSamples (numChannels, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock (noSamples, midi);
+}
+
+// The processor is fed the input and then samplesDropped samples of silence,
+// in host-sized blocks; the first samplesDropped samples it puts out are not
+// written. Dropping its latency this way gives an output lined up with the
+// input, of the input's length, which ends with the input's last sample; with
+// nothing dropped it is the output exactly as a host without delay
+// compensation hears it.
 juce::Result streamThroughProcessor (TapeAudioProcessor& processor, juce::AudioFormatReader& reader,
-                                     juce::AudioFormatWriter& writer, int blockSize,
+                                     juce::AudioFormatWriter& writer, int blockSize, int samplesDropped,
                                      const ProgressCallback& onProgress, const std::atomic<bool>* stopRequested)
 {
     const auto numChannels = (int) reader.numChannels;
-    const auto totalSamples = reader.lengthInSamples;
+    const auto inputLength = reader.lengthInSamples;
+    const auto streamLength = inputLength + samplesDropped;
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
 
-    for (juce::int64 position = 0; position < totalSamples; position += blockSize)
+    for (juce::int64 position = 0; position < streamLength; position += blockSize)
     {
         if (stopRequested != nullptr && stopRequested->load())
             return juce::Result::fail ("interrupted");
 
-        const auto numSamples = (int) std::min<juce::int64> (blockSize, totalSamples - position);
+        const auto numSamples = (int) std::min<juce::int64> (blockSize, streamLength - position);
 
         // The last block is shorter, as a host's last block at the end of a
         // range would be; the view keeps the buffer from being reallocated.
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-        if (!reader.read (&block, 0, numSamples, position, true, true))
+        const auto fromInput = (int) juce::jlimit<juce::int64> (0, numSamples, inputLength - position);
+        if (fromInput > 0 && !reader.read (&block, 0, fromInput, position, true, true))
             return juce::Result::fail ("cannot read the input at sample " + juce::String (position));
 
+        block.clear (fromInput, numSamples - fromInput);
         processor.processBlock (block, midi);
 
-        if (!writer.writeFromAudioSampleBuffer (block, 0, numSamples))
+        const auto firstKept = (int) juce::jlimit<juce::int64> (0, numSamples, samplesDropped - position);
+        if (!writer.writeFromAudioSampleBuffer (block, firstKept, numSamples - firstKept))
             return juce::Result::fail ("cannot write the output");
 
         if (onProgress)
-            onProgress (position + numSamples, totalSamples, reader.sampleRate);
+            onProgress (position + numSamples, streamLength, reader.sampleRate);
     }
 
     return juce::Result::ok();
@@ -147,8 +169,12 @@ juce::Result renderFile (const RenderOptions& options, const ProgressCallback& o
 
     stream.release(); // the writer owns it now
 
-    const auto rendered = streamThroughProcessor (processor, *reader, *writer, options.blockSize, onProgress,
-                                                  stopRequested);
+    if (!options.raw)
+        startAtTheSetDrive (processor, (int) reader->numChannels);
+
+    const auto samplesDropped = options.raw ? 0 : processor.getLatencySamples();
+    const auto rendered = streamThroughProcessor (processor, *reader, *writer, options.blockSize, samplesDropped,
+                                                  onProgress, stopRequested);
     if (rendered.failed())
         return rendered;
 
