@@ -7,8 +7,9 @@
 # harmonic that the saturation adds, the other side's tone kept apart. Then
 # the server stops under the app: the app keeps its window, answers the
 # mouse (a double-click returns Saturation to 0 dB) and saves its session on
-# SIGTERM; started again on a new server it is on JACK at once, with the
-# clean sound of the knob as it was left.
+# SIGTERM, with the input muted for ALSA as JUCE has it; started again on a
+# new server it is on JACK at once, input live, with the clean sound of the
+# knob as it was left.
 # Usage: check-standalone-jack.sh <Standalone binary> <tone probe>
 set -euo pipefail
 
@@ -111,6 +112,9 @@ eventually exited || fail "the app did not quit on SIGTERM after the server went
 wait "$app_pid" || fail "the app did not exit cleanly on SIGTERM after the server went away (status $?)"
 grep -q 'deviceType="JACK"' "$settings" || fail "the app did not keep its JACK setup: $(cat "$settings")"
 ! grep -qF "$session" "$settings" || fail "the app did not save its session after the server went away"
+# JUCE's guard against a microphone feeding the speakers stays on for ALSA:
+# only on JACK is the input live.
+grep -qF '<VALUE name="shouldMuteInput" val="1"/>' "$settings" || fail "the app saved its input unmuted for ALSA"
 
 # ---- Started again on a new server --------------------------------------
 # The setup the first start chose is the app's own now: it is on JACK at
