@@ -9,7 +9,7 @@
 # mouse (a double-click returns Saturation to 0 dB) and saves its session on
 # SIGTERM, with the input muted for ALSA as JUCE has it; started again on a
 # new server it is on JACK at once, input live, with the clean sound of the
-# knob as it was left.
+# knob as it was left, and a tone in one input alone comes out of both.
 # Usage: check-standalone-jack.sh <Standalone binary> <tone probe>
 set -euo pipefail
 
@@ -45,12 +45,15 @@ ports_registered() { [[ "$(ports)" == "Marrowtone:in_1 Marrowtone:in_2 Marrowton
 # Each of the app's ports with what it is connected to, on one line.
 connections() { jack_lsp -c -s "$server" 2>/dev/null | awk '/^[^ ]/ { if (line != "") print line; line = $0; next } { line = line " ->" $1 } END { print line }' | grep '^Marrowtone:'; }
 
-# A 1000 Hz tone into in_1 and a 1250 Hz one into in_2 at -12 dBFS; the
-# probe prints "PORT FREQUENCY LEVEL" for both tones and their thirds.
+# Tones at -12 dBFS into the inputs given (by default 1000 Hz into in_1 and
+# 1250 Hz into in_2); the probe prints "PORT FREQUENCY LEVEL" for each tone
+# and its third in both outputs.
 level() { awk -v port="$1" -v f="$2" '$1 == port && $2 == f { print $3 }' "$work/probe.txt"; }
 play_tones()
 {
-    timeout 30 "$probe" -12 1000:Marrowtone:in_1 1250:Marrowtone:in_2 -- Marrowtone:out_1 Marrowtone:out_2 >"$work/probe.txt" 2>&1 ||
+    local tones=("$@")
+    ((${#tones[@]})) || tones=(1000:Marrowtone:in_1 1250:Marrowtone:in_2)
+    timeout 30 "$probe" -12 "${tones[@]}" -- Marrowtone:out_1 Marrowtone:out_2 >"$work/probe.txt" 2>&1 ||
         fail "the tone probe failed: $(cat "$work/probe.txt")"
     cat "$work/probe.txt"
 }
@@ -128,5 +131,12 @@ eventually ports_registered || fail "started again, the app's JACK ports are '$(
 play_tones
 check_side Marrowtone:out_1 1000 1250 -13 -11 -200 -40
 check_side Marrowtone:out_2 1250 1000 -13 -11 -200 -40
+
+# A mono source patched into one input alone comes out on both sides.
+play_tones 1000:Marrowtone:in_1
+for port in Marrowtone:out_1 Marrowtone:out_2; do
+    expect "$port's 1000 Hz tone from in_1 alone" "$(level "$port" 1000)" above -13
+    expect "$port's 1000 Hz tone from in_1 alone" "$(level "$port" 1000)" below -11
+done
 
 echo "the Standalone app runs as a JACK client and outlives its server"
