@@ -57,7 +57,7 @@ play_tones()
         fail "the tone probe failed: $(cat "$work/probe.txt")"
     cat "$work/probe.txt"
 }
-# The check: a level against a bound, in dB, as "at least" or "at most".
+# A level against a bound, in dB: "above" or "below" it.
 expect()
 {
     local what=$1 level=$2 relation=$3 bound=$4
@@ -94,6 +94,7 @@ check_side Marrowtone:out_1 1000 1250 -3 3 -25 -10
 check_side Marrowtone:out_2 1250 1000 -3 3 -25 -10
 
 # ---- The server goes away ---------------------------------------------
+# Two seconds for the app to go down with the server, if it were to.
 stop_process "$jack_pid"
 sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended with the JACK server: $(cat "$work/app.log")"
@@ -101,13 +102,20 @@ xdotool search --onlyvisible --pid "$app_pid" >/dev/null || fail "the app's wind
 
 # Its editor fills the window's bottom, centred; the light strip at its top
 # tells where it is. A double-click on the first knob, Saturation, returns
-# it to its default, 0 dB.
+# it to its default, 0 dB: its light pointer then stands straight up.
+editor_pixel()
+{
+    import -window root -crop "1x1+$((editor_x + $1))+$((editor_y + $2))" -depth 8 txt:- |
+        awk 'NR == 2 { print tolower(substr($3, 2, 6)) }'
+}
+pointer_up() { local colour; colour=$(editor_pixel 44 378); ((16#${colour:0:2} > 0x90)); }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 editor_x=$((X + (WIDTH - 440) / 2)) editor_y=$((Y + HEIGHT - 441))
-strip=$(import -window root -crop "1x1+$((editor_x + 60))+$((editor_y + 15))" -depth 8 txt:- | awk 'NR == 2 { print tolower(substr($3, 2, 6)) }')
+strip=$(editor_pixel 60 15)
 [[ "$strip" == e5e5e5 ]] || fail "the editor is not at the window's bottom (#$strip where its light strip should be)"
+! pointer_up || fail "Saturation's pointer stands up before the double-click, not at +18 dB"
 xdotool mousemove $((editor_x + 44)) $((editor_y + 388)) click --repeat 2 --delay 80 1
-sleep 1
+eventually pointer_up || fail "with the server gone, a double-click did not return Saturation to 0 dB"
 
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 kill -TERM "$app_pid"
