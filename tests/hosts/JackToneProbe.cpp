@@ -1,11 +1,17 @@
 // A JACK client for the Standalone app's checks: plays a sine into each of
 // the given input ports, each at its own frequency, records the given output
 // ports, and prints the level of every tone and of its third harmonic in
-// each recording, measured over one second once the app has settled.
+// each recording. The app re-prepares itself whenever a port of it is
+// connected, and a loaded machine may delay that or drop a cycle, so the
+// levels are taken over half a second at a time until two halves in a row
+// agree, each tone heard in some recording; after ten seconds the last half
+// is printed as it is, with a warning.
 //
 // Usage: marrowtone_jack_tone_probe LEVEL_DBFS FREQUENCY_HZ:INPUT_PORT... -- OUTPUT_PORT...
-// Prints one line per recording and frequency: "PORT FREQUENCY LEVEL_DBFS".
-// The server is JACK's default one, or JACK_DEFAULT_SERVER; none is started.
+// Frequencies are whole multiples of 2 Hz, so that each is exact in half a
+// second. Prints one line per recording and frequency: "PORT FREQUENCY
+// LEVEL_DBFS". The server is JACK's default one, or JACK_DEFAULT_SERVER;
+// none is started.
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -21,9 +27,10 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double settleSeconds = 0.5;  // the app's latency and the drive's first ramp
-constexpr double measureSeconds = 1.0; // a whole number of periods of any whole-hertz tone
+constexpr double windowSeconds = 0.5;
 constexpr double timeoutSeconds = 10.0;
+constexpr double agreeingDecibels = 0.3;
+constexpr double heardDecibels = -60.0; // also the floor below which levels need not agree
 
 struct Tone
 {
@@ -96,6 +103,39 @@ double amplitudeAt (const float* samples, size_t count, double frequency, double
     return 2.0 * std::sqrt (std::max (power, 0.0)) / (double) count;
 }
 
+// Every tone and its third in every recording, over one window, in dBFS.
+std::vector<double> levelsOver (const Probe& probe, size_t start, size_t count)
+{
+    std::vector<double> levels;
+    for (auto& recording : probe.recordings)
+        for (auto& tone : probe.tones)
+            for (const auto frequency : { tone.frequency, 3.0 * tone.frequency })
+                levels.push_back (20.0 * std::log10 (std::max (amplitudeAt (recording.samples.data() + start, count, frequency, probe.sampleRate), 1.0e-10)));
+    return levels;
+}
+
+bool settled (const Probe& probe, const std::vector<double>& before, const std::vector<double>& now)
+{
+    if (before.size() != now.size())
+        return false;
+
+    for (size_t i = 0; i < now.size(); ++i)
+        if (std::abs (now[i] - before[i]) > agreeingDecibels && std::max (now[i], before[i]) > heardDecibels)
+            return false;
+
+    // Levels run recording by recording, tone by tone, tone before third.
+    const auto perRecording = 2 * probe.tones.size();
+    for (size_t tone = 0; tone < probe.tones.size(); ++tone)
+    {
+        auto heard = false;
+        for (size_t recording = 0; recording < probe.recordings.size(); ++recording)
+            heard = heard || now[recording * perRecording + 2 * tone] > heardDecibels;
+        if (!heard)
+            return false;
+    }
+    return true;
+}
+
 int fail (const std::string& message)
 {
     std::fprintf (stderr, "marrowtone_jack_tone_probe: %s\n", message.c_str());
@@ -130,7 +170,7 @@ int main (int argc, char** argv)
         return fail ("no JACK server answers");
 
     probe.sampleRate = jack_get_sample_rate (client);
-    probe.length = (size_t) ((settleSeconds + measureSeconds) * probe.sampleRate);
+    probe.length = (size_t) (timeoutSeconds * probe.sampleRate);
     for (size_t i = 0; i < probe.tones.size(); ++i)
         probe.tones[i].port = jack_port_register (client, ("tone_" + std::to_string (i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     for (size_t i = 0; i < probe.recordings.size(); ++i)
@@ -143,8 +183,7 @@ int main (int argc, char** argv)
     if (jack_activate (client) != 0)
         return fail ("cannot activate the client");
 
-    // Recording starts once every connection is made, so that the settling
-    // time counts from the first sample that reaches the app.
+    // Recording starts once every connection is made.
     auto connected = true;
     for (auto& tone : probe.tones)
         connected = jack_connect (client, jack_port_name (tone.port), tone.target.c_str()) == 0 && connected;
@@ -157,27 +196,34 @@ int main (int argc, char** argv)
     }
     probe.recording.store (true);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (timeoutSeconds);
-    while (probe.recorded.load() < probe.length && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const auto window = (size_t) (windowSeconds * probe.sampleRate);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (2.0 * timeoutSeconds);
+    std::vector<double> before, now;
+    size_t end = window;
+    for (; end <= probe.length; end += window)
+    {
+        while (probe.recorded.load() < end && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        if (probe.recorded.load() < end)
+            break;
+
+        before = std::move (now);
+        now = levelsOver (probe, end - window, window);
+        if (settled (probe, before, now))
+            break;
+    }
     jack_deactivate (client);
     jack_client_close (client);
 
-    if (probe.recorded.load() < probe.length)
-        return fail ("recorded " + std::to_string (probe.recorded.load()) + " of " + std::to_string (probe.length) + " samples: the server stalled");
+    if (now.empty())
+        return fail ("recorded " + std::to_string (probe.recorded.load()) + " samples in " + std::to_string (2.0 * timeoutSeconds) + " s: the server stalled");
+    if (!settled (probe, before, now))
+        std::fprintf (stderr, "marrowtone_jack_tone_probe: the levels did not settle, or a tone was not heard; the last half second:\n");
 
-    const auto settled = (size_t) (settleSeconds * probe.sampleRate);
-    const auto measured = probe.length - settled;
+    auto level = now.begin();
     for (auto& recording : probe.recordings)
-    {
         for (auto& tone : probe.tones)
-        {
             for (const auto frequency : { tone.frequency, 3.0 * tone.frequency })
-            {
-                const auto amplitude = amplitudeAt (recording.samples.data() + settled, measured, frequency, probe.sampleRate);
-                std::printf ("%s %g %.1f\n", recording.source.c_str(), frequency, 20.0 * std::log10 (std::max (amplitude, 1.0e-10)));
-            }
-        }
-    }
+                std::printf ("%s %g %.1f\n", recording.source.c_str(), frequency, *level++);
     return 0;
 }
