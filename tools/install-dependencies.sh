@@ -12,6 +12,9 @@ packages=(
     juce-modules-source libflac-dev libpng-dev libjpeg-dev lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2
+    # JACK's headers: the Standalone app's JACK devices (JUCE loads the
+    # library itself) and the test client that plays through the app
+    libjack-jackd2-dev
     # fontconfig finds fonts for preset names in any script; the editor tests
     # draw Japanese and emoji names with these two
     libfontconfig-dev fonts-vlgothic fonts-symbola

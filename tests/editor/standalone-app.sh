@@ -1,7 +1,8 @@
 # What the checks on the Standalone app's real window share: a scratch
 # folder, the processes they start (stopped last one first on exit), failing
-# with a message, waiting on the clock for a check to pass, and starting the
-# app. Sourced by standalone-window.sh and standalone-scaled-desktop.sh,
+# with a message, waiting on the clock for a check to pass, a display, and
+# starting the app. Sourced by standalone-window.sh,
+# standalone-scaled-desktop.sh and tests/hosts/check-standalone-jack.sh,
 # which set $app first.
 
 work="$(mktemp -d)"
@@ -36,6 +37,18 @@ eventually()
     done
 }
 
+# The current DISPLAY, or an Xvfb of the script's own when there is none.
+use_a_display()
+{
+    if [[ -z "${DISPLAY:-}" ]] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+        exec {displayfd}<> <(:)
+        Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        pids+=($!)
+        read -r -t 20 number <&"$displayfd" || fail "Xvfb did not start"
+        export DISPLAY=":$number"
+    fi
+}
+
 # Starts the app and finds its main window, the one that can hold the editor
 # (window, with win_x, win_y, win_w, win_h); anything smaller (a warning
 # about a missing audio device) is dismissed.
@@ -60,6 +73,13 @@ start_app()
         [[ -n "$window" ]]
     }
     eventually main_window_shown || fail "no window of 440 x 440 or more appeared"
+
+    # The app looks for a JACK server through libjack, which it loads itself;
+    # without the library it opens all the same (tests/editor/without-jack.sh).
+    case "${MARROWTONE_EXPECT_LIBJACK:-}" in
+        loaded) grep -q '/libjack\.so' "/proc/$app_pid/maps" || fail "the app did not load libjack to look for a JACK server" ;;
+        absent) ! grep -q '/libjack\.so' "/proc/$app_pid/maps" || fail "the app loaded libjack, which was to be hidden" ;;
+    esac
 
     eval "$(xdotool getwindowgeometry --shell "$window")"
     win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT

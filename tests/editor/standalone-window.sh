@@ -23,13 +23,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/standalone-app.sh"
 
-if [[ -z "${DISPLAY:-}" ]] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-    exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    read -r -t 20 number <&"$displayfd" || fail "Xvfb did not start"
-    export DISPLAY=":$number"
-fi
+use_a_display
 
 # A private home: the app keeps its settings and the preset folder there.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
@@ -414,5 +408,9 @@ press_keys space
 eventually question_shown || fail "Space on Save did not ask again"
 press_keys Return
 eventually preset_holds usr_Keys 0 22000 -34.02 1 1 || fail "Return on the question did not replace usr_Keys"
+
+# Where no JACK server answers, the app stays on ALSA as before: the
+# sessions above saved no JACK setup.
+! grep -q 'deviceType="JACK"' "$HOME/.config/Marrowtone.settings" || fail "the app chose JACK where no server answers"
 
 echo "editor window checked; screenshots in $out"

@@ -32,6 +32,12 @@ for library in libc6 libstdc++6 libfreetype6 libflac12 libpng16-16; do
     [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks a versioned $library: $depends"
 done
 
+# The app offers JACK where a JACK library is installed, and starts on ALSA
+# where none is: the library is recommended, never required.
+recommends=$(field Recommends)
+[ "$recommends" = "libjack-jackd2-0 | libjack-0.125 | pipewire-jack" ] || fail "Recommends is '$recommends'"
+[[ "$depends" != *jack* ]] || fail "Depends requires JACK: $depends"
+
 # Directories shared with other packages are listed too; dpkg owns only the
 # files and the folders that are the plug-in's own.
 expected=$(cat <<FILES
