@@ -21,21 +21,19 @@ using namespace marrowtone;
 using namespace marrowtone::lv2;
 
 // The shortest decimal that reads back as the same single-precision value,
-// always with a decimal point (a Turtle decimal, not an integer).
+// always with a decimal point and never an exponent: Turtle reads that as
+// xsd:decimal, which lilv hands hosts as atom:Float, the one type every host
+// accepts for a port value.
 std::string decimal (float value)
 {
-    char text[32] {};
-    for (int digits = 1; digits <= 9; ++digits)
+    char text[64] {};
+    for (int digits = 1; digits <= 12; ++digits)
     {
-        std::snprintf (text, sizeof (text), "%.*g", digits, (double) value);
+        std::snprintf (text, sizeof (text), "%.*f", digits, (double) value);
         if (std::strtof (text, nullptr) == value)
             break;
     }
-
-    std::string result (text);
-    if (result.find_first_of (".e") == std::string::npos)
-        result += ".0";
-    return result;
+    return text;
 }
 
 std::string number (float value, bool isInteger)
@@ -223,7 +221,7 @@ std::string presets()
         for (size_t p = 0; p < parameterTable.size(); ++p)
             out << (p == 0 ? "" : "\t] , [\n")
                 << "\t\tlv2:symbol " << quoted (parameterTable[p].id) << " ;\n"
-                << "\t\tpset:value " << number (preset.value ((ParameterIndex) p), parameterTable[p].isInteger) << "\n";
+                << "\t\tpset:value " << decimal (preset.value ((ParameterIndex) p)) << "\n";
         out << "\t] ;\n"
             << "\tstate:state [\n"
             << "\t\t<" << presetNameKey << "> " << quoted (preset.name) << "\n"
