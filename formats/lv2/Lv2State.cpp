@@ -12,10 +12,10 @@ namespace marrowtone::lv2
 {
 namespace
 {
-// A preset name is a file name, at most 255 bytes; a project state a few
-// hundred bytes. Values far beyond either are not ours to read.
-constexpr size_t largestPresetName = 4096;
+// A project state is a few hundred bytes and a preset name part of one.
+// Values far beyond that are not ours to read.
 constexpr size_t largestProjectState = 1 << 20;
+constexpr size_t largestPresetName = largestProjectState;
 
 // The value of a key if it is an atom:String of a plausible size.
 const char* retrieveString (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key,
