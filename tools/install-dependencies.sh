@@ -12,6 +12,9 @@ packages=(
     juce-modules-source libflac-dev libpng-dev libjpeg-dev lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2
+    # the LV2 host test's lilv, lv2file (a host that reads control ports
+    # only and offers no features) and sord_validate for lv2_validate
+    liblilv-dev lv2file sordi
     # fontconfig finds fonts for preset names in any script; the editor tests
     # draw Japanese and emoji names with these two
     libfontconfig-dev fonts-vlgothic fonts-symbola

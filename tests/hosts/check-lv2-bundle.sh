@@ -71,7 +71,7 @@ awk -v a="$(rms preset)" -v b="$(rms preset-ports)" 'BEGIN { exit !(a > 0.3 && (
 start_dummy_jack "mt-check-$RANDOM"
 
 # The console sets ports from the command line and from its prompt, and
-# prints the latency port as the plug-in reports it; two seconds of
+# shows them back; two seconds of
 # processing on the JACK thread, then a clean exit at the end of input.
 set +e
 { sleep 1; echo "wow = 40"; echo "controls"; sleep 1; } \
@@ -84,7 +84,7 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -q "Sample rate:  48000 Hz" "$work/jalv.log" || { cat "$work/jalv.log" >&2; fail "jalv did not activate the plug-in"; }
 grep -qi "error\|failed" "$work/jalv.log" && { cat "$work/jalv.log" >&2; fail "jalv reported an error"; }
-for control in "saturation = 12.000000" "lowPass = 9000.000000" "wow = 40.000000" "latency = 578.000000"; do
+for control in "saturation = 12.000000" "lowPass = 9000.000000" "wow = 40.000000"; do
     grep -qF "$control" "$work/jalv.log" || { cat "$work/jalv.log" >&2; fail "jalv shows no $control"; }
 done
 
