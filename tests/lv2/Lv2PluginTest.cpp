@@ -326,12 +326,16 @@ TEST (Lv2Run, RunsForHostsThatOfferNoFeaturesOrAnEightByteBlockLength)
     {
         const char* host;
         Features features;
+        int prepared;  // what the plug-in must have made of it
     };
+    // Blocks of 1024 against an announced 256 show the length read: the
+    // processor then renders them in pieces of 256, each with its own cutoff.
     const Case cases[] = {
-        { "no features at all (lv2file)", { true, false, std::nullopt } },
-        { "an 8-byte atom:Int maxBlockLength (Audacity)", { false, true, 1024, 8, false } },
-        { "an atom:Long maxBlockLength", { false, true, 1024, 8, true } },
-        { "no URID map", { false, false, std::nullopt } },
+        { "no features at all (lv2file)", { true, false, std::nullopt }, 4096 },
+        { "an 8-byte atom:Int maxBlockLength (Audacity)", { false, true, 256, 8, false }, 256 },
+        { "an atom:Long maxBlockLength", { false, true, 256, 8, true }, 256 },
+        { "a 4-byte atom:Int maxBlockLength", { false, true, 256, 4, false }, 256 },
+        { "no URID map", { false, false, std::nullopt }, 4096 },
     };
 
     World world;
@@ -344,7 +348,7 @@ TEST (Lv2Run, RunsForHostsThatOfferNoFeaturesOrAnEightByteBlockLength)
         auto expected = hosted;
         instance.render (hosted, 1024);
 
-        Reference reference (1024);
+        Reference reference (c.prepared);
         reference.set (driven);
         reference.render (expected, 1024);
         EXPECT_LT (largestDifference (hosted, expected), hissDifference) << c.host;
