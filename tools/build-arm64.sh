@@ -6,8 +6,9 @@
 # to build (tools/run-arm64-tests.sh builds the tests this way).
 #
 # The compiler is Debian's aarch64 cross-compiler and the libraries are
-# Debian's arm64 packages, installed beside the amd64 ones; what the build
-# runs of its own output (JUCE's LV2 manifest helper) runs under qemu.
+# Debian's arm64 packages, installed beside the amd64 ones. The LV2 bundle's
+# description is written by a program compiled for this machine, so the
+# build runs nothing of its own aarch64 output.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -15,6 +15,9 @@ packages=(
     # JACK's headers: the Standalone app's JACK devices (JUCE loads the
     # library itself) and the test client that plays through the app
     libjack-jackd2-dev
+    # the LV2 host test's lilv, lv2file (a host that reads control ports
+    # only and offers no features) and sord_validate for lv2_validate
+    liblilv-dev lv2file sordi
     # fontconfig finds fonts for preset names in any script; the editor tests
     # draw Japanese and emoji names with these two
     libfontconfig-dev fonts-vlgothic fonts-symbola

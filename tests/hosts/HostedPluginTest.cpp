@@ -136,14 +136,15 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersAndLayouts)
     EXPECT_FALSE (description.isInstrument);
     EXPECT_FALSE (plugin->acceptsMidi());
 
-    // VST3 carries our version and parameter order; LV2 has neither notion
-    // (its hosts order parameters themselves), so there we look them up by name.
+    // Both carry our parameter order (the LV2 as its control ports' order);
+    // only the VST3 carries our version as JUCE reads it.
     if (GetParam() == Format::vst3)
     {
         EXPECT_EQ (description.version, "1.4.1");
-        for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
-            EXPECT_EQ (plugin->getParameters()[(int) i]->getName (100), marrowtone::parameterTable[i].name);
     }
+    ASSERT_GE (plugin->getParameters().size(), (int) marrowtone::parameterTable.size());
+    for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
+        EXPECT_EQ (plugin->getParameters()[(int) i]->getName (100), marrowtone::parameterTable[i].name);
 
     for (const auto& expected : marrowtone::parameterTable)
     {
@@ -180,10 +181,10 @@ TEST_P (HostedPlugin, ReportsTheLatencyItsOutputHasAtEveryRate)
     {
         auto plugin = loadPlugin (GetParam(), hostRate);
         ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (hostRate, blockSize);
         setPlainValue (*plugin, definitionOf (marrowtone::wowIndex), 0.0f);
         setPlainValue (*plugin, definitionOf (marrowtone::flutterIndex), 0.0f);
         setPlainValue (*plugin, definitionOf (marrowtone::noiseIndex), -80.0f);
-        plugin->prepareToPlay (hostRate, blockSize);
         processSilence (*plugin);
         dispatchMessagesUntil ([&]
                                { return plugin->getLatencySamples() == expectedLatency; });
@@ -218,14 +219,17 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 }
 
 // The settings of the render comparisons, applied to a hosted plug-in that
-// then processes the buffer in place in host-sized blocks.
+// then processes the buffer in place in host-sized blocks. As in a DAW, the
+// plug-in is prepared first: JUCE's LV2 hosting builds a new instance in
+// prepareToPlay from the control ports' values, which parameter changes
+// reach only when a block is processed.
 void renderWithComparisonSettings (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer)
 {
+    plugin.prepareToPlay (rate, blockSize);
     setPlainValue (plugin, definitionOf (marrowtone::noiseIndex), -80.0f);
     setPlainValue (plugin, definitionOf (marrowtone::saturationIndex), 9.0f);
     setPlainValue (plugin, definitionOf (marrowtone::wowIndex), 40.0f);
     setPlainValue (plugin, definitionOf (marrowtone::lowPassIndex), 9000.0f);
-    plugin.prepareToPlay (rate, blockSize);
 
     juce::MidiBuffer midi;
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
@@ -279,10 +283,9 @@ constexpr float recalledValues[] = { -7.25f, 9876.0f, -55.5f, 61.0f, 13.37f };
 // The state a host saves from an instance set to recalledValues.
 juce::MemoryBlock stateWithRecalledValues (juce::AudioPluginInstance& plugin)
 {
+    plugin.prepareToPlay (rate, blockSize);
     for (size_t i = 0; i < marrowtone::parameterTable.size(); ++i)
         setPlainValue (plugin, marrowtone::parameterTable[i], recalledValues[i]);
-
-    plugin.prepareToPlay (rate, blockSize);
     processSilence (plugin);
 
     juce::MemoryBlock state;
@@ -558,7 +561,7 @@ TEST_P (HostedEditor, FillsThePhysicalPixelsOfTheScaleTheHostSetsDrawnAtThatReso
 #endif
 }
 
-#if JUCE_PLUGINHOST_LV2
+#if JUCE_PLUGINHOST_LV2 && MARROWTONE_LV2_HAS_UI
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3, Format::lv2), formatName);
 #else
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3), formatName);
