@@ -36,13 +36,12 @@ std::array<ParameterIndex, parameterTable.size()> parametersInTreeOrder()
 
 juce::ValueTree makeParameterChild (ParameterIndex index, float value)
 {
-    return juce::ValueTree (parameterType, { { idProperty, parameterTable[(size_t) index].id },
-                                             { valueProperty, (double) value } });
+    return juce::ValueTree (parameterType, { { idProperty, parameterTable[(size_t) index].id }, { valueProperty, (double) value } });
 }
 
 juce::ValueTree readPresetTree (const void* data, size_t size)
 {
-    if (! holdsOneCompleteValueTree (data, size))
+    if (!holdsOneCompleteValueTree (data, size))
         return {};
 
     return juce::ValueTree::readFromData (data, size);
@@ -52,10 +51,10 @@ juce::ValueTree readPresetTree (const void* data, size_t size)
 // preset tree may ever take its place.
 juce::Result applyPresetTree (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
 {
-    if (! tree.isValid())
+    if (!tree.isValid())
         return juce::Result::fail ("the file is damaged");
 
-    if (! tree.getType().toString().equalsIgnoreCase (stateTreeType))
+    if (!tree.getType().toString().equalsIgnoreCase (stateTreeType))
         return juce::Result::fail ("the file is not a Marrowtone preset");
 
     replaceParameterState (state, tree);
@@ -82,7 +81,7 @@ bool isLeftoverTemporaryFile (const juce::File& file)
     const auto name = file.getFileName();
     const auto uuid = name.fromFirstOccurrenceOf (temporaryPrefix, false, false);
 
-    if (! name.startsWith (temporaryPrefix) || uuid.length() != 32 || ! uuid.containsOnly ("0123456789abcdef"))
+    if (!name.startsWith (temporaryPrefix) || uuid.length() != 32 || !uuid.containsOnly ("0123456789abcdef"))
         return false;
 
     // Another instance may be halfway through its own save right now; a
@@ -107,7 +106,7 @@ bool writeCompletely (const juce::File& file, const juce::MemoryBlock& bytes)
     {
         juce::FileOutputStream output (file);
 
-        if (! output.openedOk() || ! output.write (bytes.getData(), bytes.getSize()))
+        if (!output.openedOk() || !output.write (bytes.getData(), bytes.getSize()))
             return false;
 
         output.flush();
@@ -121,58 +120,36 @@ bool writeCompletely (const juce::File& file, const juce::MemoryBlock& bytes)
 }
 } // namespace
 
-float FactoryPreset::value (ParameterIndex index) const
-{
-    switch (index)
-    {
-        case saturationIndex: return saturation;
-        case lowPassIndex:    return lowPass;
-        case noiseIndex:      return noise;
-        case wowIndex:        return wow;
-        case flutterIndex:    return flutter;
-    }
-
-    return 0.0f;
-}
-
 const std::array<FactoryPreset, 15>& factoryPresets()
 {
     using namespace BinaryData;
 
-    // The values are the parameters' own single-precision values, as the
-    // parameters snap them, so loading a preset reproduces them bit for bit.
-    static const std::array<FactoryPreset, 15> presets { {
-        { "Default", default_mtpreset, default_mtpresetSize,
-          0.0f, 18000.0f, -20.0f, 2.0f, 2.0f, "default.mtpreset" },
-        { "Bass Movement", bass_movement_mtpreset, bass_movement_mtpresetSize,
-          5.459999084472656f, 8000.0f, -69.93000030517578f, 21.420000076293945f, 12.929999351501465f, "bass_movement.mtpreset" },
-        { "Earthquake Take", earthquake_take_mtpreset, earthquake_take_mtpresetSize,
-          3.010000228881836f, 20473.0f, -26.720001220703125f, 68.81999969482422f, 60.94999694824219f, "earthquake_take.mtpreset" },
-        { "ELQ", elq_mtpreset, elq_mtpresetSize,
-          -4.0f, 18055.0f, 0.0f, 4.400000095367432f, 0.0f, "elq.mtpreset" },
-        { "Exterminate!", exterminate_mtpreset, exterminate_mtpresetSize,
-          5.289999008178711f, 20000.0f, -80.0f, 39.599998474121094f, 34.5f, "exterminate.mtpreset" },
-        { "Gentle RingMod", gentle_ringmod_mtpreset, gentle_ringmod_mtpresetSize,
-          1.7299995422363281f, 12762.0f, -80.0f, 1.8499999046325684f, 5.380000114440918f, "gentle_ringmod.mtpreset" },
-        { "Grandma's Piano", grandmas_piano_mtpreset, grandmas_piano_mtpresetSize,
-          0.4399986267089844f, 10665.0f, -80.0f, 6.649999618530273f, 0.0f, "grandmas_piano.mtpreset" },
-        { "HiFi", hifi_mtpreset, hifi_mtpresetSize,
-          0.0f, 22000.0f, -34.02000045776367f, 1.0f, 1.0f, "hifi.mtpreset" },
-        { "Honey, I Melted The Kids", honey_i_melted_the_kids_mtpreset, honey_i_melted_the_kids_mtpresetSize,
-          2.539999008178711f, 15142.0f, -30.110000610351562f, 68.18000030517578f, 22.19999885559082f, "honey_i_melted_the_kids.mtpreset" },
-        { "Just Noise", just_noise_mtpreset, just_noise_mtpresetSize,
-          0.0f, 22000.0f, -19.94000244140625f, 0.0f, 0.0f, "just_noise.mtpreset" },
-        { "Left In The Sun", left_in_the_sun_mtpreset, left_in_the_sun_mtpresetSize,
-          6.189998626708984f, 14669.0f, -28.18000030517578f, 38.98999786376953f, 0.0f, "left_in_the_sun.mtpreset" },
-        { "LoFi", lofi_mtpreset, lofi_mtpresetSize,
-          0.8299999237060547f, 12000.0f, -21.93000030517578f, 3.0f, 3.0f, "lofi.mtpreset" },
-        { "Saturation is King", saturation_is_king_mtpreset, saturation_is_king_mtpresetSize,
-          9.540000915527344f, 22000.0f, -80.0f, 0.0f, 0.0f, "saturation_is_king.mtpreset" },
-        { "Softly Softly", softly_softly_mtpreset, softly_softly_mtpresetSize,
-          2.489999771118164f, 15499.0f, -38.94000244140625f, 2.0f, 2.0f, "softly_softly.mtpreset" },
-        { "Warm Vibrato", warm_vibrato_mtpreset, warm_vibrato_mtpresetSize,
-          6.769998550415039f, 9394.0f, -47.459999084472656f, 10.239999771118164f, 0.0f, "warm_vibrato.mtpreset" },
+    // In the order of the table; a renamed resource breaks the build here.
+    static const std::array<std::pair<const char*, int>, 15> resources { {
+        { default_mtpreset, default_mtpresetSize },
+        { bass_movement_mtpreset, bass_movement_mtpresetSize },
+        { earthquake_take_mtpreset, earthquake_take_mtpresetSize },
+        { elq_mtpreset, elq_mtpresetSize },
+        { exterminate_mtpreset, exterminate_mtpresetSize },
+        { gentle_ringmod_mtpreset, gentle_ringmod_mtpresetSize },
+        { grandmas_piano_mtpreset, grandmas_piano_mtpresetSize },
+        { hifi_mtpreset, hifi_mtpresetSize },
+        { honey_i_melted_the_kids_mtpreset, honey_i_melted_the_kids_mtpresetSize },
+        { just_noise_mtpreset, just_noise_mtpresetSize },
+        { left_in_the_sun_mtpreset, left_in_the_sun_mtpresetSize },
+        { lofi_mtpreset, lofi_mtpresetSize },
+        { saturation_is_king_mtpreset, saturation_is_king_mtpresetSize },
+        { softly_softly_mtpreset, softly_softly_mtpresetSize },
+        { warm_vibrato_mtpreset, warm_vibrato_mtpresetSize },
     } };
+
+    static const auto presets = []
+    {
+        std::array<FactoryPreset, 15> made {};
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = { factoryPresetTable[i], resources[i].first, resources[i].second };
+        return made;
+    }();
 
     return presets;
 }
@@ -213,7 +190,7 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& state, juce::Val
                 child.removeProperty (valueProperty, nullptr);
         }
 
-        if (! named)
+        if (!named)
             newState.appendChild (makeParameterChild (index, state.getRawParameterValue (id.toString())->load()), nullptr);
     }
 
@@ -227,7 +204,7 @@ juce::File preparePresetFolder()
                             .getChildFile ("Quillfen")
                             .getChildFile ("Tape");
 
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         folder.createDirectory();
 
     removeLeftoverTemporaryFiles (folder);
@@ -259,7 +236,7 @@ juce::String presetNameProblem (const juce::String& name)
 {
     const auto ownPart = name.fromFirstOccurrenceOf (userPresetPrefix, false, false).trim();
 
-    if (! name.startsWith (userPresetPrefix) || ownPart.isEmpty())
+    if (!name.startsWith (userPresetPrefix) || ownPart.isEmpty())
         return "Type a name to save under";
 
     if (ownPart.startsWithChar ('.'))
@@ -271,7 +248,7 @@ juce::String presetNameProblem (const juce::String& name)
     if ((name + presetFileExtension).getNumBytesAsUTF8() > longestFileName)
         return "The name is too long";
 
-    if (! isSafePresetName (name))
+    if (!isSafePresetName (name))
         return "A name cannot contain control characters";
 
     return {};
@@ -317,7 +294,7 @@ bool comesBeforeInPresetList (const juce::String& a, const juce::String& b)
     const auto baseA = withBaseLetters (a), baseB = withBaseLetters (b);
 
     for (const auto ignoringCase : { true, false })
-        if (const auto natural = baseA.compareNatural (baseB, ! ignoringCase); natural != 0)
+        if (const auto natural = baseA.compareNatural (baseB, !ignoringCase); natural != 0)
             return natural < 0;
 
     return a.compare (b) < 0;
@@ -329,7 +306,7 @@ juce::Array<juce::File> listUserPresetFiles()
                                                        juce::String ("*") + presetFileExtension);
 
     files.removeIf ([] (const juce::File& file)
-                    { return ! isSafePresetName (file.getFileNameWithoutExtension()); });
+                    { return !isSafePresetName (file.getFileNameWithoutExtension()); });
 
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return comesBeforeInPresetList (a.getFileNameWithoutExtension(), b.getFileNameWithoutExtension()); });
@@ -350,12 +327,12 @@ juce::Result loadUserPreset (juce::AudioProcessorValueTreeState& state, const ju
 {
     const auto folder = preparePresetFolder();
 
-    if (! isSafePresetName (name))
+    if (!isSafePresetName (name))
         return juce::Result::fail ("the name cannot be a file name");
 
     const auto file = userPresetFile (folder, name);
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return juce::Result::fail ("the file is gone");
 
     // Checked before reading, so a huge file costs no time at all.
@@ -364,7 +341,7 @@ juce::Result loadUserPreset (juce::AudioProcessorValueTreeState& state, const ju
 
     juce::FileInputStream input (file);
 
-    if (! input.openedOk())
+    if (!input.openedOk())
         return juce::Result::fail ("the file cannot be opened");
 
     juce::MemoryBlock bytes;
@@ -389,7 +366,7 @@ bool saveUserPreset (juce::AudioProcessorValueTreeState& state, const juce::Stri
 {
     const auto folder = preparePresetFolder();
 
-    if (! isSafePresetName (name))
+    if (!isSafePresetName (name))
         return false;
 
     const auto target = userPresetFile (folder, name);

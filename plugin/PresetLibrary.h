@@ -2,7 +2,7 @@
 // per-user preset folder. Everything here runs on the message thread.
 #pragma once
 
-#include "ParameterTable.h"
+#include "FactoryPresetTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,15 +17,11 @@ inline constexpr const char* stateTreeType = "Tape";
 // The extension of every preset file, embedded or in the preset folder.
 inline constexpr const char* presetFileExtension = ".mtpreset";
 
-struct FactoryPreset
+// A factory preset with its embedded value-tree stream.
+struct FactoryPreset : FactoryPresetDefinition
 {
-    const char* name;
-    const char* data;   // the embedded value-tree stream
+    const char* data;
     int size;
-    float saturation, lowPass, noise, wow, flutter;
-    const char* resourceFile;   // its file below assets/presets
-
-    float value (ParameterIndex index) const;
 };
 
 // The fifteen factory presets in menu order (menu item IDs 1 to 15).

@@ -28,32 +28,32 @@ clap_id stableIdOf (const char* parameterId)
     return (clap_id) juce::String (parameterId).hashCode() & 0x7fffffffu;
 }
 
-ClapParameters::ClapParameters (juce::AudioProcessorValueTreeState& stateToUse) :
-    state (stateToUse)
+ClapParameters::ClapParameters (juce::AudioProcessorValueTreeState& state) :
+    values (state)
 {
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& definition = parameterTable[i];
         auto& entry = entries[i];
         entry.id = stableIdOf (definition.id);
-        entry.parameter = state.getParameter (definition.id);
-        entry.processorValue = state.getRawParameterValue (definition.id);
+        entry.parameter = &values.parameter ((int) i);
         entry.unit = definition.suffix;
         entry.isStepped = definition.isInteger;
     }
 }
 
-const ClapParameters::Entry* ClapParameters::find (clap_id id) const
+int ClapParameters::indexOf (clap_id id) const
 {
-    for (const auto& entry : entries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].id == id)
+            return (int) i;
+    return -1;
 }
 
-ClapParameters::Entry* ClapParameters::find (clap_id id)
+const ClapParameters::Entry* ClapParameters::find (clap_id id) const
 {
-    return const_cast<Entry*> (std::as_const (*this).find (id));
+    const auto index = indexOf (id);
+    return index < 0 ? nullptr : &entries[(size_t) index];
 }
 
 uint32_t ClapParameters::count() const { return (uint32_t) entries.size(); }
@@ -79,11 +79,11 @@ bool ClapParameters::getInfo (uint32_t index, clap_param_info_t& info) const
 
 bool ClapParameters::getValue (clap_id id, double& value) const
 {
-    const auto* entry = find (id);
-    if (entry == nullptr)
+    const auto index = indexOf (id);
+    if (index < 0)
         return false;
 
-    value = entry->processorValue->load();
+    value = values.playingValue (index);
     return true;
 }
 
@@ -117,36 +117,12 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
 
 bool ClapParameters::setFromHost (clap_id id, double plainValue)
 {
-    auto* entry = find (id);
-    if (entry == nullptr || std::isnan (plainValue))
-        return false;
-
-    // The range clamps the value and the parameter snaps it to its step; the
-    // processor reads it the way the parameter-state object would have
-    // stored it.
-    auto& parameter = *entry->parameter;
-    parameter.setValue (parameter.convertTo0to1 ((float) plainValue));
-    entry->processorValue->store (parameter.convertFrom0to1 (parameter.getValue()));
-    entry->changedByHost.store (true);
-    return true;
+    return values.setFromHost (indexOf (id), plainValue);
 }
 
 void ClapParameters::publishHostChanges()
 {
-    for (auto& entry : entries)
-    {
-        if (!entry.changedByHost.exchange (false))
-            continue;
-
-        // The parameter-state object would skip this change, as its stored
-        // value is already the new one; the tree is written here instead.
-        const auto value = entry.processorValue->load();
-        auto child = state.state.getChildWithProperty ("id", entry.parameter->paramID);
-        if (child.isValid())
-            child.setProperty ("value", value, nullptr);
-
-        entry.parameter->sendValueChangedMessageToListeners (entry.parameter->getValue());
-    }
+    values.publishHostChanges();
 }
 
 bool ClapParameters::idOfIndex (int parameterIndex, clap_id& id) const

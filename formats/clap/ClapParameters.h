@@ -4,13 +4,13 @@
 // of them afterwards, on the main thread.
 #pragma once
 
+#include "HostParameterValues.h"
 #include "ParameterTable.h"
 
 #include <clap/ext/params.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 
 namespace marrowtone::clap
 {
@@ -50,16 +50,15 @@ private:
     {
         clap_id id;
         juce::RangedAudioParameter* parameter;
-        std::atomic<float>* processorValue;
         const char* unit;
         bool isStepped;
-        std::atomic<bool> changedByHost { false };
     };
 
+    // The parameter index of a CLAP id, or -1.
+    int indexOf (clap_id id) const;
     const Entry* find (clap_id id) const;
-    Entry* find (clap_id id);
 
-    juce::AudioProcessorValueTreeState& state;
+    HostParameterValues values;
     std::array<Entry, parameterTable.size()> entries;
 };
 } // namespace marrowtone::clap

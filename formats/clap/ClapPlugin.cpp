@@ -1,6 +1,7 @@
 #include "ClapPlugin.h"
 
 #include "ClapDescriptor.h"
+#include "FiniteInput.h"
 #include "StateStreams.h"
 
 #include <clap/ext/timer-support.h>
@@ -23,17 +24,6 @@ const Extension* hostExtension (const clap_host_t& host, const char* id)
     return host.get_extension != nullptr ? static_cast<const Extension*> (host.get_extension (&host, id)) : nullptr;
 }
 
-// The output starts as the input, so the processor can work in place without
-// touching the host's input buffer. Non-finite input samples enter as
-// silence: one NaN would otherwise stay in the filters' states for good.
-void copyFiniteInput (const float* input, float* output, uint32_t frames)
-{
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const auto sample = input != nullptr ? input[i] : 0.0f;
-        output[i] = std::isfinite (sample) ? sample : 0.0f;
-    }
-}
 } // namespace
 
 ClapPlugin::ClapPlugin (const clap_host_t& hostToUse) :
