@@ -3,6 +3,7 @@
 // call that runs it, and the options through which a host gives a new
 // scale). Every host call comes on the host's UI thread.
 #include "Lv2Editor.h"
+#include "Lv2Options.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
@@ -17,14 +18,6 @@ namespace marrowtone::lv2
 {
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if ((*feature)->URI != nullptr && std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-    return nullptr;
-}
-
 // The URIDs the scale option is named and typed with.
 struct ScaleUrids
 {
@@ -67,14 +60,14 @@ struct Lv2UiInstance
     std::unique_ptr<Lv2Editor> editor;
 };
 
-Lv2UiInstance& from (LV2UI_Handle handle) { return *static_cast<Lv2UiInstance*> (handle); }
+Lv2UiInstance& uiInstanceOf (LV2UI_Handle handle) { return *static_cast<Lv2UiInstance*> (handle); }
 
-LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* plugin, const char*, LV2UI_Write_Function write,
-                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+LV2UI_Handle instantiateEditor (const LV2UI_Descriptor*, const char* plugin, const char*, LV2UI_Write_Function write,
+                                LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     // Without a window to live in there is no editor. A host that offers no
     // idle call would leave it frozen on Linux; the description requires one.
-    const auto parent = featureData (features, LV2_UI__parent);
+    const auto parent = findFeature (features, LV2_UI__parent);
     if (plugin == nullptr || std::strcmp (plugin, pluginUri) != 0 || widget == nullptr || parent == nullptr)
         return nullptr;
 
@@ -84,15 +77,15 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* plugin, const cha
     host.parentWindow = const_cast<void*> (parent);
     host.write = write;
     host.controller = controller;
-    host.resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize));
-    host.touch = static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch));
-    if (auto* const playing = const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)))
+    host.resize = static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize));
+    host.touch = static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch));
+    if (auto* const playing = const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)))
         host.instance = &instanceViewOf (playing);
 
-    if (const auto* const map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map)); map != nullptr && map->map != nullptr)
+    if (const auto* const map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map)); map != nullptr && map->map != nullptr)
     {
         instance->urids.emplace (*map);
-        const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+        const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
         for (; options != nullptr && options->key != 0; ++options)
             if (const auto scale = instance->urids->scaleOf (*options))
                 host.scale = scale;
@@ -106,22 +99,22 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* plugin, const cha
     return instance.release();
 }
 
-void cleanup (LV2UI_Handle handle) { delete &from (handle); }
+void cleanupEditor (LV2UI_Handle handle) { delete &uiInstanceOf (handle); }
 
-void portEvent (LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+void editorPortEvent (LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
-    from (handle).editor->portEvent (port, bufferSize, format, buffer);
+    uiInstanceOf (handle).editor->portEvent (port, bufferSize, format, buffer);
 }
 
-int idle (LV2UI_Handle handle)
+int editorIdle (LV2UI_Handle handle)
 {
-    from (handle).editor->idle();
+    uiInstanceOf (handle).editor->idle();
     return 0;
 }
 
-uint32_t getOptions (LV2_Handle handle, LV2_Options_Option* options)
+uint32_t getEditorOptions (LV2_Handle handle, LV2_Options_Option* options)
 {
-    auto& instance = from (handle);
+    auto& instance = uiInstanceOf (handle);
     uint32_t status = LV2_OPTIONS_SUCCESS;
     for (; options != nullptr && options->key != 0; ++options)
     {
@@ -139,9 +132,9 @@ uint32_t getOptions (LV2_Handle handle, LV2_Options_Option* options)
     return status;
 }
 
-uint32_t setOptions (LV2_Handle handle, const LV2_Options_Option* options)
+uint32_t setEditorOptions (LV2_Handle handle, const LV2_Options_Option* options)
 {
-    auto& instance = from (handle);
+    auto& instance = uiInstanceOf (handle);
     uint32_t status = LV2_OPTIONS_SUCCESS;
     for (; options != nullptr && options->key != 0; ++options)
     {
@@ -153,10 +146,10 @@ uint32_t setOptions (LV2_Handle handle, const LV2_Options_Option* options)
     return status;
 }
 
-const void* extensionData (const char* uri)
+const void* editorExtensionData (const char* uri)
 {
-    static const LV2UI_Idle_Interface idleInterface { idle };
-    static const LV2_Options_Interface optionsInterface { getOptions, setOptions };
+    static const LV2UI_Idle_Interface idleInterface { editorIdle };
+    static const LV2_Options_Interface optionsInterface { getEditorOptions, setEditorOptions };
 
     if (uri == nullptr)
         return nullptr;
@@ -172,6 +165,6 @@ const void* extensionData (const char* uri)
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
     using namespace marrowtone::lv2;
-    static const LV2UI_Descriptor descriptor { uiUri, instantiate, cleanup, portEvent, extensionData };
+    static const LV2UI_Descriptor descriptor { uiUri, instantiateEditor, cleanupEditor, editorPortEvent, editorExtensionData };
     return index == 0 ? &descriptor : nullptr;
 }

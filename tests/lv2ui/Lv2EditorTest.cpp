@@ -6,10 +6,12 @@
 // shared with it in both directions.
 #include "ImageSharpness.h"
 #include "Lv2UiTestHost.h"
-#include "X11Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+
+// After GoogleTest: Xlib's macros (None) must not reach its headers.
+#include "X11Screenshot.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -47,7 +49,7 @@ protected:
             if (display == nullptr)
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
-        library = new Lv2Library (MARROWTONE_LV2_BUNDLE);
+        library = new Lv2Library (MARROWTONE_LV2_BUNDLE, MARROWTONE_LV2_LIBRARY);
     }
 
     static void TearDownTestSuite()
@@ -63,7 +65,7 @@ protected:
     {
         if (display == nullptr)
             GTEST_SKIP() << "no X display";
-        ASSERT_TRUE (library->isLoaded()) << MARROWTONE_LV2_BUNDLE;
+        ASSERT_TRUE (library->isLoaded()) << MARROWTONE_LV2_LIBRARY;
 
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 50, 50, 440, 440, 0, 0, 0);
         XMapWindow (display, parent);

@@ -8,10 +8,10 @@
 
 namespace lv2_test
 {
-Lv2Library::Lv2Library (const std::string& bundlePath) :
+Lv2Library::Lv2Library (const std::string& bundlePath, const std::string& libraryPath) :
     bundle (bundlePath)
 {
-    handle = dlopen ((bundle + "/Marrowtone.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return;
 

@@ -28,7 +28,7 @@ constexpr uint32_t saturation = 4, lowPass = 5, noise = 6, wow = 7, flutter = 8,
 class Lv2Library
 {
 public:
-    explicit Lv2Library (const std::string& bundlePath);
+    Lv2Library (const std::string& bundlePath, const std::string& libraryPath);
     ~Lv2Library();
 
     bool isLoaded() const { return plugin != nullptr && ui != nullptr; }
@@ -45,7 +45,8 @@ class UridMap
 {
 public:
     LV2_URID map (const char* uri);
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
+    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle h, const char* uri)
+                           { return static_cast<UridMap*> (h)->map (uri); } };
 
 private:
     std::map<std::string, LV2_URID> ids;
