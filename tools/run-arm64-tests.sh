@@ -84,40 +84,44 @@ renders_match() {
 check "the aarch64 renderer renders what the x86-64 renderer renders, with the same seed" renders_match
 
 # lilv reads the bundle's description only, so it runs here on the aarch64
-# bundle. JUCE describes the parameters as lv2:Parameter properties that
-# hosts set through patch:Set: lilv's lv2info does not print those, but its
-# Turtle dump of the plug-in as lilv read it lists them as writable, and the
-# bundle's description gives each its range.
-lv2_parameters_readable() {
+# bundle: the five parameters as control ports with their ranges. The
+# description is written from the same tables on the build machine, so it
+# must be the x86-64 bundle's, byte for byte.
+lv2_ports_readable() {
     local bundle=$out/plugin/Marrowtone_artefacts/Release/LV2/Marrowtone.lv2
+    local native=$root/build/plugin/Marrowtone_artefacts/Release/LV2/Marrowtone.lv2
     local uri=https://quillfen.audio/plugins/marrowtone
     local -x LV2_PATH
     LV2_PATH=$(dirname "$bundle")
-    lv2info "$uri" > "$scratch/lv2info.txt" && lv2info -p "$scratch/lilv.ttl" "$uri" > /dev/null || return 1
+    lv2info "$uri" > "$scratch/lv2info.txt" || return 1
     grep -qE 'Name:\s+Marrowtone$' "$scratch/lv2info.txt" || { echo "   lv2info shows no Marrowtone"; return 1; }
-    local writable
-    writable=$(awk '/patch#writable/ { inside = 1 } inside { print } inside && / \.$|;$/ { exit }' "$scratch/lilv.ttl")
-    local id minimum maximum wrong=0
-    while read -r id minimum maximum; do
-        grep -qF "<$uri:$id>" <<<"$writable" || { echo "   lilv lists no writable $id"; wrong=1; }
-        # The property's own block in the description.
-        awk -v id="plug:$id" '$0 == id { inside = 1 } inside && /^$/ { exit } inside' "$bundle/dsp.ttl" > "$scratch/$id.ttl"
-        if grep -q "a lv2:Parameter" "$scratch/$id.ttl" \
-            && grep -qE "lv2:minimum $minimum ;" "$scratch/$id.ttl" && grep -qE "lv2:maximum $maximum \.$" "$scratch/$id.ttl"; then
-            echo "   $id: writable, from $minimum to $maximum"
+    local symbol minimum maximum wrong=0
+    while read -r symbol minimum maximum; do
+        awk -v symbol="$symbol" '/Symbol:/ { current = $2 } current == symbol' "$scratch/lv2info.txt" > "$scratch/$symbol.txt"
+        if grep -q 'lv2core#ControlPort' "$scratch/$symbol.txt" \
+            && grep -qE "Minimum:\s+$minimum$" "$scratch/$symbol.txt" && grep -qE "Maximum:\s+$maximum$" "$scratch/$symbol.txt"; then
+            echo "   $symbol: a control port from $minimum to $maximum"
         else
-            echo "   $id is not a parameter from $minimum to $maximum:"; sed 's/^/     /' "$scratch/$id.ttl"; wrong=1
+            echo "   $symbol is not a control port from $minimum to $maximum:"; sed 's/^/     /' "$scratch/$symbol.txt"; wrong=1
         fi
     done <<'RANGES'
-saturation -24 24
-lowPass 8000 22000
-noise -80 0
-wow 0 100
-flutter 0 100
+saturation -24.000000 24.000000
+lowPass 8000.000000 22000.000000
+noise -80.000000 0.000000
+wow 0.000000 100.000000
+flutter 0.000000 100.000000
 RANGES
+    if [ -d "$native" ]; then
+        local file
+        for file in manifest.ttl dsp.ttl presets.ttl; do
+            cmp -s "$bundle/$file" "$native/$file" || { echo "   $file differs from the x86-64 bundle's"; wrong=1; }
+        done
+    else
+        echo "   no x86-64 build to compare the description with (tools/build.sh builds it)"; wrong=1
+    fi
     return $wrong
 }
-check "lv2info reads the aarch64 LV2 bundle and its five parameters with their ranges" lv2_parameters_readable
+check "lv2info reads the aarch64 LV2 bundle's five control ports with their ranges, described as on x86-64" lv2_ports_readable
 
 deb="$out/marrowtone_${version}_arm64.deb"
 check "the arm64 package's fields, dependencies and files" \

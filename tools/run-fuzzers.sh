@@ -12,7 +12,7 @@ source "$root/tools/lib/side-by-side.sh"
 
 seconds=${MARROWTONE_FUZZ_SECONDS:-60}
 tree="$root/build-fuzz"
-harnesses=(project_state preset_file)
+harnesses=(project_state preset_file lv2_state)
 
 start=$SECONDS
 "$root/tools/build.sh" --preset fuzz

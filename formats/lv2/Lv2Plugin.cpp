@@ -81,7 +81,10 @@ void Lv2Plugin::readParameterPorts()
         lastPortValues[i] = value;
 
         if (reading == PortReading::adoptAll || (reading == PortReading::changesOnly && changed))
+        {
             values->setFromHost ((int) i, value);
+            parametersOffThePorts.fetch_and (~(1u << i));
+        }
     }
 }
 
@@ -118,7 +121,7 @@ LV2_State_Status Lv2Plugin::store (LV2_State_Store_Function storeFunction, LV2_S
 {
     if (!stateUrids)
         return LV2_STATE_ERR_NO_FEATURE;
-    return storeState (*processor, *stateUrids, storeFunction, handle);
+    return storeState (*processor, *stateUrids, parametersOffThePorts.load() != 0, storeFunction, handle);
 }
 
 LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
@@ -132,10 +135,12 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
             // The host sets the ports after this, to defaults in a session
             // that knew no ports: those must not undo the restored sound.
             portReading.store (PortReading::takeBaseline);
+            parametersOffThePorts.store ((1u << parameterTable.size()) - 1);
             soundRestores.fetch_add (1);
             break;
         case Restored::presetName:
             portReading.store (PortReading::adoptAll);
+            parametersOffThePorts.store (0);
             break;
         case Restored::nothing:
             break;

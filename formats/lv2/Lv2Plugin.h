@@ -69,5 +69,11 @@ private:
     };
     std::atomic<PortReading> portReading { PortReading::adoptAll };
     std::atomic<int> soundRestores { 0 };
+
+    // One bit per parameter whose playing value came from a restored state
+    // and not from its port; cleared when the port changes. While any is
+    // set, a saved state carries the values, or a session re-saved without
+    // the editor ever open would reopen at the ports' defaults.
+    std::atomic<uint32_t> parametersOffThePorts { 0 };
 };
 } // namespace marrowtone::lv2

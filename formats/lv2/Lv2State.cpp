@@ -12,10 +12,10 @@ namespace marrowtone::lv2
 {
 namespace
 {
-// A preset name is a file name, at most 255 bytes; a project state a few
-// hundred bytes. Values far beyond either are not ours to read.
-constexpr size_t largestPresetName = 4096;
+// A project state is a few hundred bytes and a preset name part of one.
+// Values far beyond that are not ours to read.
 constexpr size_t largestProjectState = 1 << 20;
+constexpr size_t largestPresetName = largestProjectState;
 
 // The value of a key if it is an atom:String of a plausible size.
 const char* retrieveString (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key,
@@ -48,15 +48,26 @@ StateUrids::StateUrids (const LV2_URID_Map& map) :
 {
 }
 
-LV2_State_Status storeState (const TapeAudioProcessor& processor, const StateUrids& urids,
+LV2_State_Status storeState (TapeAudioProcessor& processor, const StateUrids& urids, bool withParameterValues,
                              LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (store == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
 
-    const auto name = processor.getCurrentPreset();
-    return store (handle, urids.presetName, name.toRawUTF8(), name.getNumBytesAsUTF8() + 1, urids.atomString,
-                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    const auto storeText = [&] (LV2_URID key, const juce::String& text)
+    {
+        return store (handle, key, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, urids.atomString,
+                      LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    };
+
+    if (withParameterValues)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return storeText (urids.juceState, block.toBase64Encoding());
+    }
+
+    return storeText (urids.presetName, processor.getCurrentPreset());
 }
 
 Restored restoreState (TapeAudioProcessor& processor, const StateUrids& urids,

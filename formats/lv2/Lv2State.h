@@ -16,9 +16,12 @@ struct StateUrids
     LV2_URID atomString, presetName, juceState;
 };
 
-// Stores the preset name. The parameter values are not stored: the control
-// ports carry them, and the host saves those beside the state.
-LV2_State_Status storeState (const TapeAudioProcessor& processor, const StateUrids& urids,
+// Stores the preset name. The parameter values are not stored, as the
+// control ports carry them and the host saves those beside the state; only
+// while some playing values are not on the ports (a restored session of the
+// earlier bundle that no editor has put on them) the whole project state is
+// stored too, in the earlier bundle's form, which restores as it does.
+LV2_State_Status storeState (TapeAudioProcessor& processor, const StateUrids& urids, bool withParameterValues,
                              LV2_State_Store_Function store, LV2_State_Handle handle);
 
 enum class Restored

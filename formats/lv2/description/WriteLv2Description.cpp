@@ -21,21 +21,19 @@ using namespace marrowtone;
 using namespace marrowtone::lv2;
 
 // The shortest decimal that reads back as the same single-precision value,
-// always with a decimal point (a Turtle decimal, not an integer).
+// always with a decimal point and never an exponent: Turtle reads that as
+// xsd:decimal, which lilv hands hosts as atom:Float, the one type every host
+// accepts for a port value.
 std::string decimal (float value)
 {
-    char text[32] {};
-    for (int digits = 1; digits <= 9; ++digits)
+    char text[64] {};
+    for (int digits = 1; digits <= 12; ++digits)
     {
-        std::snprintf (text, sizeof (text), "%.*g", digits, (double) value);
+        std::snprintf (text, sizeof (text), "%.*f", digits, (double) value);
         if (std::strtof (text, nullptr) == value)
             break;
     }
-
-    std::string result (text);
-    if (result.find_first_of (".e") == std::string::npos)
-        result += ".0";
-    return result;
+    return text;
 }
 
 std::string number (float value, bool isInteger)
@@ -60,15 +58,18 @@ std::string presetUri (size_t index)
     return std::string (pluginUri) + ":preset" + std::to_string (index + 1);
 }
 
-const char* prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                       "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
                        "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
                        "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                        "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
                        "@prefix mod:   <http://moddevices.com/ns/mod#> .\n"
                        "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                       "@prefix owl:   <http://www.w3.org/2002/07/owl#> .\n"
                        "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
                        "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                        "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                       "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                        "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                        "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -160,8 +161,13 @@ std::string plugin (const std::string& version, int minor, int micro, bool withU
         << "\ta pg:StereoGroup , pg:OutputGroup ;\n"
         << "\tlv2:name \"Output\" ;\n"
         << "\tlv2:symbol \"output\" .\n\n"
+        << "<" << presetNameKey << ">\n"
+        << "\ta rdf:Property , owl:DatatypeProperty ;\n"
+        << "\trdfs:label \"preset name\" ;\n"
+        << "\trdfs:comment \"The name of the preset the settings came from, as the editor shows it.\" ;\n"
+        << "\trdfs:range atom:String .\n\n"
         << "<" << pluginUri << ">\n"
-        << "\ta lv2:Plugin , lv2:DistortionPlugin ;\n"
+        << "\ta lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n"
         << "\tdoap:name \"Marrowtone\" ;\n"
         << "\trdfs:comment \"The sound of a worn cassette tape: driven saturation, a tape low-pass that "
            "closes as the signal gets louder, wow and flutter, and tape hiss.\" ;\n"
@@ -223,7 +229,7 @@ std::string presets()
         for (size_t p = 0; p < parameterTable.size(); ++p)
             out << (p == 0 ? "" : "\t] , [\n")
                 << "\t\tlv2:symbol " << quoted (parameterTable[p].id) << " ;\n"
-                << "\t\tpset:value " << number (preset.value ((ParameterIndex) p), parameterTable[p].isInteger) << "\n";
+                << "\t\tpset:value " << decimal (preset.value ((ParameterIndex) p)) << "\n";
         out << "\t] ;\n"
             << "\tstate:state [\n"
             << "\t\t<" << presetNameKey << "> " << quoted (preset.name) << "\n"
