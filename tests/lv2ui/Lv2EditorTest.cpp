@@ -197,6 +197,17 @@ void expectTouchedWrite (const std::vector<EditorMessage>& messages, uint32_t po
     EXPECT_EQ (on[2].kind, EditorMessage::touchEnd);
 }
 
+// The state a session of the earlier JUCE-made bundle holds (Left In The
+// Sun, then five knobs turned), as the fixture the plug-in's checks use.
+std::vector<PluginInstance::StoredValue> earlierBundlesState (UridMap& urids)
+{
+    const auto session = juce::File (MARROWTONE_LV2_FIXTURES).getChildFile ("old-bundle-session.ttl").loadFileAsString();
+    const auto value = session.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false).toStdString();
+    return { { std::to_string (urids.map ("https://quillfen.audio/plugins/marrowtone:StateString")),
+               std::to_string (urids.map ("http://lv2plug.in/ns/ext/atom#String")),
+               std::vector<char> (value.c_str(), value.c_str() + value.size() + 1) } };
+}
+
 std::string stateText (const std::vector<PluginInstance::StoredValue>& state)
 {
     std::string text;
@@ -420,4 +431,40 @@ TEST_F (Lv2Editor, SharesThePresetNameWithThePlayingInstance)
     runHostFor (300);
     EXPECT_TRUE (presetFolder().getChildFile ("usr_Their Take.mtpreset").existsAsFile())
         << "the box did not show the restored name";
+}
+
+// A session of the earlier bundle restores its sound into the instance while
+// the host's ports stay at their defaults. The editor, opened on it, puts the
+// playing values on the ports, each in a touch, so the host's sliders and its
+// next save agree with what plays; and again after the next such restore.
+TEST_F (Lv2Editor, WritesTheSoundOfAnEarlierBundlesSessionToThePortsTheHostLeftAtDefaults)
+{
+    const auto state = earlierBundlesState (urids);
+    ASSERT_GT (state.front().bytes.size(), 200u) << "no StateString in the fixture";
+    ASSERT_TRUE (plugin->restoreState (state));
+    plugin->run();
+    EXPECT_EQ (plugin->controls[ports::saturation], 0.0f) << "the host's port, untouched by the restore";
+
+    auto& host = open ({ 0, true, std::nullopt, true });
+    ASSERT_TRUE (host.isOpen());
+    runHostFor (500);
+    expectTouchedWrite (host.messages, ports::saturation, -7.25f);
+    expectTouchedWrite (host.messages, ports::lowPass, 9876.0f);
+    expectTouchedWrite (host.messages, ports::noise, -55.5f);
+    expectTouchedWrite (host.messages, ports::wow, 61.0f);
+    expectTouchedWrite (host.messages, ports::flutter, 13.37f);
+    EXPECT_EQ (plugin->controls[ports::lowPass], 9876.0f);
+
+    // Nothing more while nothing is restored; the host moves a port.
+    host.messages.clear();
+    host.showPort (ports::saturation, 3.0f);
+    runHostFor (300);
+    EXPECT_TRUE (host.messages.empty());
+
+    // The same session restored again, with the editor open.
+    ASSERT_TRUE (plugin->restoreState (state));
+    plugin->run();
+    runHostFor (300);
+    expectTouchedWrite (host.messages, ports::saturation, -7.25f);
+    EXPECT_TRUE (messagesOn (host.messages, ports::lowPass).empty()) << "a port that shows the playing value already";
 }
