@@ -12,7 +12,11 @@ namespace marrowtone::embedding
 inline constexpr int hostTickMs = 16;
 
 // Whether an editor needs the host's ticks at all.
-inline constexpr bool needsHostTicks = JUCE_LINUX != 0;
+#if JUCE_LINUX
+inline constexpr bool needsHostTicks = true;
+#else
+inline constexpr bool needsHostTicks = false;
+#endif
 
 // One tick: the queued messages, timers and X events due now, bounded so
 // that a flood of X events cannot hold the host's main thread.
