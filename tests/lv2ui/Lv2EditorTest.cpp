@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 // After GoogleTest: Xlib's macros (None) must not reach its headers.
+#include "HostWindowPerson.h"
 #include "X11Screenshot.h"
 
 #include <X11/Xlib.h>
@@ -27,10 +28,6 @@ using namespace lv2_test;
 
 namespace
 {
-// Like the toolkits hosts are built on, the host survives X errors: JUCE
-// asks for window-manager properties that a bare X server lacks.
-int ignoreXErrorsOfLv2Host (Display*, XErrorEvent*) { return 0; }
-
 juce::File presetFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -42,13 +39,7 @@ class Lv2Editor : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        XSetErrorHandler (ignoreXErrorsOfLv2Host);
-        for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
-        {
-            display = XOpenDisplay (nullptr);
-            if (display == nullptr)
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
+        display = openHostDisplay();
         library = new Lv2Library (MARROWTONE_LV2_BUNDLE, MARROWTONE_LV2_LIBRARY);
     }
 
@@ -102,53 +93,16 @@ protected:
         }
     }
 
-    void movePointerTo (int x, int y)
+    // A person at the host's window while the host's loop runs.
+    HostWindowPerson person()
     {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, parent, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent (display, -1, rootX, rootY, 0);
-        XSync (display, False);
-    }
-
-    // A person's click: the pointer there first, the button held a while.
-    void clickAt (int x, int y)
-    {
-        movePointerTo (x, y);
-        runHostFor (100);
-        XTestFakeButtonEvent (display, 1, True, 0);
-        runHostFor (120);
-        XTestFakeButtonEvent (display, 1, False, 0);
-        runHostFor (200);
-    }
-
-    void typeKey (KeySym key)
-    {
-        const auto code = XKeysymToKeycode (display, key);
-        XTestFakeKeyEvent (display, code, True, 0);
-        runHostFor (60);
-        XTestFakeKeyEvent (display, code, False, 0);
-        runHostFor (60);
+        return { display, parent, [this] (int milliseconds)
+                 { runHostFor (milliseconds); } };
     }
 
     // Dragging the Saturation knob, the first of the row at the bottom,
-    // upwards: press, move a few pixels at a time, release.
-    void dragSaturationUp (double scale = 1.0)
-    {
-        const auto at = [scale] (int v)
-        { return juce::roundToInt (v * scale); };
-        movePointerTo (at (44), at (390));
-        runHostFor (100);
-        XTestFakeButtonEvent (display, 1, True, 0);
-        runHostFor (100);
-        for (int step = 1; step <= 10; ++step)
-        {
-            movePointerTo (at (44), at (390 - 6 * step));
-            runHostFor (40);
-        }
-        XTestFakeButtonEvent (display, 1, False, 0);
-        runHostFor (200);
-    }
+    // upwards turns it up.
+    void dragSaturationUp() { person().drag (44, 390, 0, -6, 10); }
 
     juce::uint32 pixel (int x, int y) { return screenPixel (display, parent, x, y); }
 
@@ -332,9 +286,9 @@ TEST_F (Lv2Editor, SendsKeysAndAPresetFromTheMenuAsTouchedPortWrites)
     runHostFor (500);
 
     // A click gives the knob the keyboard; Up is half a decibel more.
-    clickAt (44, 388);
+    person().click (44, 388);
     host.messages.clear();
-    typeKey (XK_Up);
+    person().typeKey (XK_Up);
     runHostFor (100);
     expectTouchedWrite (host.messages, ports::saturation, 0.5f);
     EXPECT_EQ (host.messages.size(), 3u);
@@ -342,9 +296,9 @@ TEST_F (Lv2Editor, SendsKeysAndAPresetFromTheMenuAsTouchedPortWrites)
     // The preset box's arrow opens the menu on the current preset, Default;
     // one down is Bass Movement.
     host.messages.clear();
-    clickAt (290, 14);
-    typeKey (XK_Down);
-    typeKey (XK_Return);
+    person().click (290, 14);
+    person().typeKey (XK_Down);
+    person().typeKey (XK_Return);
     runHostFor (300);
     expectTouchedWrite (host.messages, ports::saturation, 5.46f);
     expectTouchedWrite (host.messages, ports::lowPass, 8000.0f);
@@ -409,9 +363,9 @@ TEST_F (Lv2Editor, SharesThePresetNameWithThePlayingInstance)
     runHostFor (500);
 
     // The preset box spans the top strip from x = 90 to 300.
-    clickAt (200, 14);
+    person().click (200, 14);
     for (const auto key : { (KeySym) XK_m, (KeySym) XK_i, (KeySym) XK_n, (KeySym) XK_e, (KeySym) XK_Return })
-        typeKey (key);
+        person().typeKey (key);
     runHostFor (300);
     EXPECT_NE (stateText (plugin->saveState()).find ("mine"), std::string::npos) << "the name in the state the host saves";
 
@@ -427,7 +381,7 @@ TEST_F (Lv2Editor, SharesThePresetNameWithThePlayingInstance)
 
     // Save, at the right end of the top strip, saves under the name shown.
     presetFolder().deleteRecursively();
-    clickAt (325, 14);
+    person().click (325, 14);
     runHostFor (300);
     EXPECT_TRUE (presetFolder().getChildFile ("usr_Their Take.mtpreset").existsAsFile())
         << "the box did not show the restored name";
