@@ -88,9 +88,10 @@ private:
 
     int ownPresetChangesSeen = 0;
     int playingPresetChangesSeen = 0;
-    // The playing sound is brought to the ports at the first idle call, once
-    // the host has shown the port values, and after every restore the ports
-    // do not show.
+    // Restores that set a sound the ports do not show. If there was one
+    // before the editor opened, the playing sound is brought to the ports at
+    // the first idle call, once the host has shown the port values; then
+    // after each further one.
     std::optional<int> soundRestoresSeen;
 };
 } // namespace marrowtone::lv2
