@@ -3,7 +3,8 @@
 # (suil embedding our X11 editor) on a dummy JACK server, with a factory
 # preset loaded by jalv itself, and checks in the real window what a person
 # sees: the cassette face, the knobs at the preset's port values, its name
-# in the box (Save saves under it), and the keys and a drag turning a knob.
+# in the box (Save saves under it), the keys and a drag turning a knob, and
+# what a key sets heard in jalv's output.
 # jalv 1.6.6 prints none of the port writes of a plug-in's editor; our own
 # LV2 host (tests/lv2ui) checks those. Needs an X display.
 set -euo pipefail
@@ -83,5 +84,22 @@ for step in $(seq 10); do xdotool mousemove --window "$window" 44 $((390 - 6 * s
 xdotool mouseup 1
 settle
 expect 38 396 $dark "Saturation pointer off its minimum after the drag"
+
+# What the editor sets is what jalv plays: it reaches the playing plug-in
+# only as a write to the port. With no input the output is the hiss alone,
+# at the preset's -69.93 dB Noise; Page Up on the Noise knob takes it to the
+# next multiple of 6 dB, -66 dB: 3.93 dB more.
+hiss_level() {
+    rm -f "$work/hiss.wav"
+    jack_rec -f "$work/hiss.wav" -d 1 -b 32 marrowtone-ui:audio_out_1 > /dev/null 2>&1
+    sox "$work/hiss.wav" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'
+}
+before=$(hiss_level)
+press 220 388
+xdotool key Prior
+sleep 0.5
+after=$(hiss_level)
+awk -v a="$after" -v b="$before" 'BEGIN { d = a - b; exit !(d > 3.43 && d < 4.43) }' \
+    || fail "the hiss went from $before dB to $after dB, not 3.93 dB up, after Page Up on Noise"
 
 echo "LV2 editor works in jalv.gtk3: $screenshot"
