@@ -4,6 +4,7 @@
 // write inside a touch, a port the host sets moving the knob without coming
 // back as a write, and, with access to the playing instance, the preset name
 // shared with it in both directions.
+#include "BuiltBundles.h"
 #include "ImageSharpness.h"
 #include "Lv2UiTestHost.h"
 
@@ -40,7 +41,10 @@ protected:
     static void SetUpTestSuite()
     {
         display = openHostDisplay();
-        library = new Lv2Library (MARROWTONE_LV2_BUNDLE, MARROWTONE_LV2_LIBRARY);
+        // The package checks, or a look at another build, name theirs.
+        const auto bundle = built_bundles::bundlePath ("MARROWTONE_LV2_BUNDLE", MARROWTONE_LV2_BUNDLE);
+        const auto libraryFile = built_bundles::bundlePath ("MARROWTONE_LV2_LIBRARY", MARROWTONE_LV2_LIBRARY);
+        library = new Lv2Library (bundle.toStdString(), libraryFile.toStdString());
     }
 
     static void TearDownTestSuite()
@@ -56,7 +60,7 @@ protected:
     {
         if (display == nullptr)
             GTEST_SKIP() << "no X display";
-        ASSERT_TRUE (library->isLoaded()) << MARROWTONE_LV2_LIBRARY;
+        ASSERT_TRUE (library->isLoaded()) << "no LV2 plug-in and editor in " << library->bundle;
 
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 50, 50, 440, 440, 0, 0, 0);
         XMapWindow (display, parent);

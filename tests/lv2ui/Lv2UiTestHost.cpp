@@ -1,6 +1,7 @@
 #include "Lv2UiTestHost.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 
 #include <cstring>
@@ -39,8 +40,16 @@ PluginInstance::PluginInstance (const Lv2Library& libraryToUse, UridMap& uridsTo
     library (libraryToUse),
     urids (uridsToUse)
 {
+    // The block lengths, as jalv and Ardour pass them.
+    const int32_t length = (int32_t) blockLength;
+    const LV2_Options_Option options[] {
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (length), urids.map (LV2_ATOM__Int), &length },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (length), urids.map (LV2_ATOM__Int), &length },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
     const LV2_Feature map { LV2_URID__map, &urids.feature };
-    const LV2_Feature* features[] { &map, nullptr };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature* features[] { &map, &optionsFeature, nullptr };
     handle = library.plugin->instantiate (library.plugin, 48000.0, library.bundle.c_str(), features);
     if (handle == nullptr)
         return;
