@@ -1,26 +1,20 @@
-// The editor inside the host's window: an X11 window on Linux, a Win32 one on
-// Windows. On Linux JUCE's windows live on the X connection and message queue
-// of JUCE's own event loop, which a plug-in does not run: the host's timer
-// drives it instead, every 16 ms while the editor exists, and without the
-// host's timer-support there is no editor. On Windows the host's own message
-// loop delivers JUCE's window messages, as for the VST3.
-// Sizes towards the host are physical pixels, which JUCE's windows inside a
-// plug-in draw one to one: on X11 the host tells the scale of its screen
-// through set_scale; on Windows the editor takes the DPI of the monitor the
-// host's window is on, and the host's set_scale is not needed.
+// The editor in a CLAP host's window: the shared embedding, with the CLAP's
+// names for the window system and its timers. On Linux the host's timer runs
+// JUCE's loop while the editor exists, and without the host's timer-support
+// there is no editor. On X11 the host tells the scale of its screen through
+// set_scale; on Windows the editor takes the DPI of the monitor the host's
+// window is on, and the host's set_scale is not needed.
 #pragma once
+
+#include "EditorInHostWindow.h"
 
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
-#include <memory>
+#include <optional>
 
 namespace marrowtone::clap
 {
-class ScaledEditor;
-class MonitorScale;
-
 class EmbeddedEditor
 {
 public:
@@ -58,14 +52,11 @@ public:
     EmbeddedEditor& operator= (const EmbeddedEditor&) = delete;
 
 private:
+    void askHostForNewSize();
+
     const clap_host_t& host;
     const clap_host_timer_support_t* timers;
     clap_id timerId = CLAP_INVALID_ID;
-    std::unique_ptr<ScaledEditor> content;
-#if JUCE_WINDOWS
-    std::unique_ptr<MonitorScale> monitorScale;
-
-    void askHostForNewSize();
-#endif
+    std::optional<embedding::EditorInHostWindow> window;
 };
 } // namespace marrowtone::clap

@@ -4,6 +4,7 @@
 // and gone with its timer when the host destroys it. A knob dragged with
 // the mouse reaches the host as a gesture with values.
 #include "ClapTestSupport.h"
+#include "HostWindowPerson.h"
 #include "ImageSharpness.h"
 #include "X11Screenshot.h"
 
@@ -22,12 +23,6 @@ using namespace clap_test;
 
 namespace
 {
-// Like every toolkit a host is built on (Qt, GTK), the host survives X
-// errors: JUCE's windows ask for window-manager properties that a bare X
-// server without a window manager does not have, and JUCE leaves the
-// handling of that to the host.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-
 class ClapEditor : public ClapTest
 {
 protected:
@@ -36,14 +31,7 @@ protected:
     static void SetUpTestSuite()
     {
         ClapTest::SetUpTestSuite();
-        XSetErrorHandler (ignoreXError);
-        // The server may still be resetting after the previous test program.
-        for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
-        {
-            display = XOpenDisplay (nullptr);
-            if (display == nullptr)
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        }
+        display = openHostDisplay();
     }
 
     static void TearDownTestSuite()
@@ -116,31 +104,11 @@ protected:
         return first;
     }
 
-    void typeKey (KeySym key)
+    // A person at the host's window while the host's loop runs.
+    HostWindowPerson personAt (ClapInstance& instance)
     {
-        const auto code = XKeysymToKeycode (display, key);
-        XTestFakeKeyEvent (display, code, True, 0);
-        XTestFakeKeyEvent (display, code, False, 0);
-        XSync (display, False);
-    }
-
-    void clickAt (ClapInstance& instance, int x, int y)
-    {
-        movePointerTo (x, y);
-        runHostFor (instance, 100);
-        XTestFakeButtonEvent (display, 1, True, 0);
-        runHostFor (instance, 120);
-        XTestFakeButtonEvent (display, 1, False, 0);
-        runHostFor (instance, 200);
-    }
-
-    void movePointerTo (int x, int y)
-    {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, parent, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent (display, -1, rootX, rootY, 0);
-        XSync (display, False);
+        return { display, parent, [this, &instance] (int milliseconds)
+                 { runHostFor (instance, milliseconds); } };
     }
 
     inline static Display* display = nullptr;
@@ -244,17 +212,7 @@ TEST_F (ClapEditor, SendsAKnobDragToTheHostAsAGestureWithRisingValues)
     // The Saturation knob fills the first fifth of the row at the bottom;
     // dragging upwards turns it up. A person's drag: press, move a few
     // pixels at a time, release, with the host's loop running throughout.
-    movePointerTo (44, 390);
-    runHostFor (instance, 100);
-    XTestFakeButtonEvent (display, 1, True, 0);
-    runHostFor (instance, 100);
-    for (int step = 1; step <= 10; ++step)
-    {
-        movePointerTo (44, 390 - 6 * step);
-        runHostFor (instance, 40);
-    }
-    XTestFakeButtonEvent (display, 1, False, 0);
-    runHostFor (instance, 200);
+    personAt (instance).drag (44, 390, 0, -6, 10);
 
     EXPECT_GT (host.flushesRequested, 0);
     OutputEvents out;
@@ -299,13 +257,10 @@ TEST_F (ClapEditor, TellsTheHostItsStateIsDirtyWhenAPresetNameIsTyped)
     EXPECT_EQ (host.dirtyMarks, 0);
 
     // The preset box spans the top strip from x = 90 to 300.
-    clickAt (instance, 200, 14);
-    for (const auto key : { (KeySym) XK_m, (KeySym) XK_i, (KeySym) XK_n, (KeySym) XK_e })
-    {
-        typeKey (key);
-        runHostFor (instance, 40);
-    }
-    typeKey (XK_Return);
+    auto person = personAt (instance);
+    person.click (200, 14);
+    for (const auto key : { (KeySym) XK_m, (KeySym) XK_i, (KeySym) XK_n, (KeySym) XK_e, (KeySym) XK_Return })
+        person.typeKey (key);
     runHostFor (instance, 300);
 
     EXPECT_EQ (host.dirtyMarks, 1);
@@ -395,12 +350,13 @@ TEST_F (ClapEditor, FillsThePhysicalPixelsOfTheScaleTheHostGivesDrawnAtThatResol
 
         // The preset box's arrow, at its right end, opens the menu.
         const auto before = viewableTopLevelWindows (display);
-        clickAt (instance, juce::roundToInt (290 * row.scale), juce::roundToInt (14 * row.scale));
+        auto person = personAt (instance);
+        person.click (juce::roundToInt (290 * row.scale), juce::roundToInt (14 * row.scale));
         for (const auto window : viewableTopLevelWindows (display))
             if (before.count (window) == 0)
                 menuWidth[row.scale] = std::max (menuWidth[row.scale], windowWidth (display, window));
         EXPECT_GT (menuWidth[row.scale], 0) << "no preset menu opened";
-        typeKey (XK_Escape);
+        person.typeKey (XK_Escape);
         runHostFor (instance, 200);
 
         instance.gui->destroy (instance.plugin);

@@ -54,6 +54,7 @@ expected=$(cat <<FILES
 ./usr/lib/lv2/Marrowtone.lv2/libMarrowtone.so
 ./usr/lib/lv2/Marrowtone.lv2/manifest.ttl
 ./usr/lib/lv2/Marrowtone.lv2/presets.ttl
+./usr/lib/lv2/Marrowtone.lv2/ui.ttl
 ./usr/lib/vst3/
 ./usr/lib/vst3/Marrowtone.vst3/
 ./usr/lib/vst3/Marrowtone.vst3/Contents/
