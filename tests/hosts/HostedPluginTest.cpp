@@ -561,7 +561,7 @@ TEST_P (HostedEditor, FillsThePhysicalPixelsOfTheScaleTheHostSetsDrawnAtThatReso
 #endif
 }
 
-#if JUCE_PLUGINHOST_LV2 && MARROWTONE_LV2_HAS_UI
+#if JUCE_PLUGINHOST_LV2
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3, Format::lv2), formatName);
 #else
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, testing::Values (Format::vst3), formatName);

@@ -1,8 +1,9 @@
-// Writes the LV2 bundle's description (manifest.ttl, dsp.ttl, presets.ttl)
-// from the parameter table and the factory preset table. The build compiles
+// Writes the LV2 bundle's description (manifest.ttl, dsp.ttl, presets.ttl,
+// and the editor's ui.ttl) from the parameter table and the factory preset
+// table. The build compiles
 // and runs it on its own machine, also when it builds for another one, so it
 // uses nothing but the standard library and the tables' headers.
-// Usage: write-lv2-description FOLDER LIBRARY-FILE VERSION [--with-ui]
+// Usage: write-lv2-description FOLDER LIBRARY-FILE VERSION
 #include "FactoryPresetTable.h"
 #include "Lv2Ports.h"
 #include "Lv2StateKeys.h"
@@ -77,7 +78,7 @@ const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
                        "\n";
 
-std::string manifest (const std::string& library, bool withUi)
+std::string manifest (const std::string& library)
 {
     std::ostringstream out;
     out << prefixes
@@ -86,11 +87,10 @@ std::string manifest (const std::string& library, bool withUi)
         << "\tlv2:binary <" << library << "> ;\n"
         << "\trdfs:seeAlso <dsp.ttl> .\n";
 
-    if (withUi)
-        out << "\n<" << uiUri << ">\n"
-            << "\ta ui:X11UI ;\n"
-            << "\tui:binary <" << library << "> ;\n"
-            << "\trdfs:seeAlso <ui.ttl> .\n";
+    out << "\n<" << uiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tui:binary <" << library << "> ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n";
 
     for (size_t i = 0; i < factoryPresetTable.size(); ++i)
         out << "\n<" << presetUri (i) << ">\n"
@@ -149,7 +149,7 @@ bool parseVersion (const std::string& version, int& minor, int& micro)
     return std::sscanf (version.c_str(), "%d.%d.%d", &major, &minor, &micro) == 3;
 }
 
-std::string plugin (const std::string& version, int minor, int micro, bool withUi)
+std::string plugin (const std::string& version, int minor, int micro)
 {
     std::ostringstream out;
     out << prefixes
@@ -191,9 +191,8 @@ std::string plugin (const std::string& version, int minor, int micro, bool withU
         << "\tlv2:extensionData state:interface ;\n"
         << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
         << "\tpg:mainInput <" << pluginUri << ":input> ;\n"
-        << "\tpg:mainOutput <" << pluginUri << ":output> ;\n";
-    if (withUi)
-        out << "\tui:ui <" << uiUri << "> ;\n";
+        << "\tpg:mainOutput <" << pluginUri << ":output> ;\n"
+        << "\tui:ui <" << uiUri << "> ;\n";
 
     out << "\tlv2:port [\n";
     for (uint32_t port = 0; port < portCount; ++port)
@@ -238,6 +237,29 @@ std::string presets()
     return out.str();
 }
 
+// The editor: the window to live in and the idle call that runs it are all
+// it needs of a host; everything else makes it better where a host offers it.
+std::string editor()
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << uiUri << ">\n"
+        << "\tlv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+           "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map , opts:options ,\n"
+           "\t\t<http://lv2plug.in/ns/ext/instance-access> ;\n"
+           "\tlv2:extensionData ui:idleInterface , opts:interface ;\n"
+           "\topts:supportedOption ui:scaleFactor";
+
+    for (const auto& parameter : parameterTable)
+        out << " ;\n\tui:portNotification [\n"
+            << "\t\tui:plugin <" << pluginUri << "> ;\n"
+            << "\t\tlv2:symbol " << quoted (parameter.id) << " ;\n"
+            << "\t\tui:protocol ui:floatProtocol\n"
+            << "\t]";
+    out << " .\n";
+    return out.str();
+}
+
 bool write (const std::string& path, const std::string& text)
 {
     std::ofstream file (path, std::ios::binary);
@@ -251,18 +273,17 @@ bool write (const std::string& path, const std::string& text)
 
 int main (int argc, char** argv)
 {
-    const std::string withUiOption = "--with-ui";
     int minor = 0, micro = 0;
-    if ((argc != 4 && argc != 5) || (argc == 5 && argv[4] != withUiOption) || !parseVersion (argv[3], minor, micro))
+    if (argc != 4 || !parseVersion (argv[3], minor, micro))
     {
-        std::cerr << "Usage: write-lv2-description FOLDER LIBRARY-FILE VERSION [--with-ui]\n";
+        std::cerr << "Usage: write-lv2-description FOLDER LIBRARY-FILE VERSION\n";
         return 2;
     }
 
     const std::string folder = argv[1];
-    const bool withUi = argc == 5;
-    const auto ok = write (folder + "/manifest.ttl", manifest (argv[2], withUi))
-        && write (folder + "/dsp.ttl", plugin (argv[3], minor, micro, withUi))
-        && write (folder + "/presets.ttl", presets());
+    const auto ok = write (folder + "/manifest.ttl", manifest (argv[2]))
+        && write (folder + "/dsp.ttl", plugin (argv[3], minor, micro))
+        && write (folder + "/presets.ttl", presets())
+        && write (folder + "/ui.ttl", editor());
     return ok ? 0 : 1;
 }
