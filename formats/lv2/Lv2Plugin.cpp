@@ -121,6 +121,11 @@ LV2_State_Status Lv2Plugin::store (LV2_State_Store_Function storeFunction, LV2_S
 {
     if (!stateUrids)
         return LV2_STATE_ERR_NO_FEATURE;
+
+    // The ports' values reach the processor on the audio thread, the tree a
+    // state is written from only here: a port moved since a restored session
+    // must be saved as moved.
+    values->publishHostChanges();
     return storeState (*processor, *stateUrids, parametersOffThePorts.load() != 0, storeFunction, handle);
 }
 

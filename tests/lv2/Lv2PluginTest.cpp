@@ -499,6 +499,18 @@ TEST (Lv2State, RestoresASessionOfTheEarlierBundleWhoseHostSetsThePortsToDefault
     movedReference.set (settings);
     movedReference.render (expectedMoved, 512);
     EXPECT_NEAR (rmsOf (moved[0].data() + 4096, 4096), rmsOf (expectedMoved[0].data() + 4096, 4096), 0.01);
+
+    // Saved once more while the other four are still off the ports: the
+    // moved one comes back as moved, not as the session had it.
+    const auto savedAgain = reopened.saveState();
+    Instance third (world, rate, { false, true, 512 });
+    third.restoreState (savedAgain);
+    auto last = testSignal (8192), expectedLast = last;
+    third.render (last, 512);
+    Reference lastReference (512);
+    lastReference.set (settings);
+    lastReference.render (expectedLast, 512);
+    EXPECT_LT (largestDifference (last, expectedLast), 0.02f);
 }
 
 TEST (Lv2State, RestoresTheEarlierBundlesPresetName)
