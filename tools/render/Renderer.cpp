@@ -110,8 +110,9 @@ juce::Result streamThroughProcessor (TapeAudioProcessor& processor, juce::AudioF
         block.clear (fromInput, numSamples - fromInput);
         processor.processBlock (block, midi);
 
+        // Blocks wholly within the latency have nothing to keep.
         const auto firstKept = (int) juce::jlimit<juce::int64> (0, numSamples, samplesDropped - position);
-        if (!writer.writeFromAudioSampleBuffer (block, firstKept, numSamples - firstKept))
+        if (firstKept < numSamples && !writer.writeFromAudioSampleBuffer (block, firstKept, numSamples - firstKept))
             return juce::Result::fail ("cannot write the output");
 
         if (onProgress)
